@@ -1,0 +1,360 @@
+#include "framework/strings/tstring.h"
+
+#include "framework/memory/block.h"
+#include "framework/memory/heap.h"
+#include "framework/platform/code_page.h"
+#include "framework/platform/init_order.h"
+#include "framework/strings/string_code_page.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr uint32_t RoundUp8(uint64_t bytes) {
+    if (bytes == 0)
+        return 8;
+    uint64_t rounded = (bytes + 7) & ~uint64_t{7};
+    // A size beyond 32 bits can never be served; asking for the largest
+    // request makes the heap refuse it the regular way.
+    return rounded > UINT32_MAX ? UINT32_MAX & ~7u : static_cast<uint32_t>(rounded);
+}
+
+// Capacity in bytes of a buffer built for exactly `count` characters.
+template <typename CharT> uint32_t CapacityFor(int64_t count) {
+    return RoundUp8((static_cast<uint64_t>(count) + 1) * sizeof(CharT));
+}
+
+uint32_t BlockBytesFor(uint32_t capacity) {
+    return capacity > UINT32_MAX - sizeof(TStringHeader) ? UINT32_MAX
+                                                         : capacity + sizeof(TStringHeader);
+}
+
+TStringHeader* HeaderOf(void* text) {
+    return static_cast<TStringHeader*>(text) - 1;
+}
+
+// A new buffer with reference count 1; the caller writes the characters and
+// the terminator.
+template <typename CharT> CharT* NewBuffer(uint32_t capacity, int32_t length) {
+    auto* header = static_cast<TStringHeader*>(StringHeap.Allocate(BlockBytesFor(capacity)));
+    header->length = length;
+    header->capacity = capacity;
+    header->refCount = 1;
+    return reinterpret_cast<CharT*>(header + 1);
+}
+
+template <typename CharT> CharT* CopyToNewBuffer(const CharT* source, int32_t count) {
+    if (count < 0)
+        count = 0;
+    CharT* text = NewBuffer<CharT>(CapacityFor<CharT>(count), count);
+    BlockCopy(count * static_cast<int32_t>(sizeof(CharT)), source, text);
+    text[count] = 0;
+    return text;
+}
+
+template <typename CharT> int32_t TextLength(const CharT* text) {
+    int32_t length = 0;
+    while (length < kStringEnd && text[length] != 0)
+        ++length;
+    return length;
+}
+
+template <typename CharT> bool InSet(CharT ch, const CharT* set) {
+    for (; *set != 0; ++set)
+        if (*set == ch)
+            return true;
+    return false;
+}
+
+// The shared empty buffers. The pointers are constant-initialised, so a
+// string made before the start-up stage below still finds its buffer; the
+// stage object holds the framework's own reference until exit.
+template <typename CharT> CharT* gEmptyText = nullptr;
+
+template <typename CharT> CharT* SharedEmptyText() {
+    if (!gEmptyText<CharT>)
+        gEmptyText<CharT> = CopyToNewBuffer<CharT>(nullptr, 0);
+    return gEmptyText<CharT>;
+}
+
+template <typename CharT> struct EmptyStringGlobal {
+    EmptyStringGlobal() { SharedEmptyText<CharT>(); }
+    ~EmptyStringGlobal() {
+        CharT* text = gEmptyText<CharT>;
+        gEmptyText<CharT> = nullptr;
+        if (text && --HeaderOf(text)->refCount == 0)
+            FreeBlock(HeaderOf(text));
+    }
+};
+
+KV_INIT_STAGE(3) EmptyStringGlobal<char> gEmptyNarrow;
+KV_INIT_STAGE(3) EmptyStringGlobal<WideChar> gEmptyWide;
+
+// Wide from narrow: through the code page converter when the code page needs
+// one, otherwise byte by byte up to the first zero byte.
+WideChar* WidenToNewBuffer(const char* source, int32_t count) {
+    WideChar* text = NewBuffer<WideChar>(CapacityFor<WideChar>(count), 0);
+    int32_t length = 0;
+    if (IsMultiByteCodePage() || StringCodePage != 0) {
+        length = platform::MultiByteToWide(StringCodePage, source, count, text, count);
+        if (length < 0)
+            length = 0;
+    } else {
+        while (length < count && source[length] != 0) {
+            text[length] = static_cast<unsigned char>(source[length]);
+            ++length;
+        }
+    }
+    text[length] = 0;
+    HeaderOf(text)->length = length;
+    return text;
+}
+
+// Narrow from wide: through the code page converter when the code page needs
+// one, otherwise the low 8 bits of each character up to the first character
+// whose low 8 bits are zero.
+char* NarrowToNewBuffer(const WideChar* source, int32_t count) {
+    uint32_t capacity = RoundUp8(2 * static_cast<uint64_t>(count) + 1);
+    char* text = NewBuffer<char>(capacity, 0);
+    int32_t length = 0;
+    if (IsMultiByteCodePage() || StringCodePage != 0) {
+        int32_t limit = static_cast<int32_t>(capacity - 1);
+        length = platform::WideToMultiByte(StringCodePage, source, count, text, limit);
+        if (length < 0 || length > limit)
+            length = 0;
+    } else {
+        while (length < count && (source[length] & 0xFF) != 0) {
+            text[length] = static_cast<char>(source[length] & 0xFF);
+            ++length;
+        }
+    }
+    text[length] = 0;
+    HeaderOf(text)->length = length;
+    return text;
+}
+
+template <typename To, typename From> To* ConvertToNewBuffer(const From* source, int32_t count) {
+    if constexpr (std::is_same_v<To, WideChar>)
+        return WidenToNewBuffer(source, count);
+    else
+        return NarrowToNewBuffer(source, count);
+}
+
+} // namespace
+
+template <typename CharT> TString<CharT>::TString() {
+    AdoptEmpty();
+}
+
+template <typename CharT> TString<CharT>::TString(const CharT* text) {
+    if (text)
+        text_ = CopyToNewBuffer(text, TextLength(text));
+    else
+        AdoptEmpty();
+}
+
+template <typename CharT> TString<CharT>::TString(const CharT* text, int32_t count) {
+    text_ = CopyToNewBuffer(text, count);
+}
+
+template <typename CharT>
+TString<CharT>::TString(const CharT* base, int32_t offset, int32_t count)
+    : TString(base + offset, count) {}
+
+template <typename CharT> TString<CharT>::TString(const OtherChar* text) {
+    if (text)
+        text_ = ConvertToNewBuffer<CharT>(text, TextLength(text));
+    else
+        AdoptEmpty();
+}
+
+template <typename CharT> TString<CharT>::TString(const OtherChar* text, int32_t count) {
+    if (text && count > 0)
+        text_ = ConvertToNewBuffer<CharT>(text, count);
+    else
+        AdoptEmpty();
+}
+
+template <typename CharT> TString<CharT>::TString(const TString& other) : text_(other.text_) {
+    ++Header()->refCount;
+}
+
+template <typename CharT> TString<CharT>::~TString() {
+    Release();
+}
+
+template <typename CharT> void TString<CharT>::Release() {
+    if (text_ && --Header()->refCount == 0)
+        FreeBlock(Header());
+    text_ = nullptr;
+}
+
+template <typename CharT> void TString<CharT>::AdoptEmpty() {
+    text_ = SharedEmptyText<CharT>();
+    ++Header()->refCount;
+}
+
+template <typename CharT> uint32_t TString<CharT>::ShareAsSlot() const {
+    ++Header()->refCount;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text_));
+}
+
+template <typename CharT> TString<CharT> TString<CharT>::FromSlot(uint32_t slot) {
+    TString shared;
+    shared.Release();
+    shared.text_ = reinterpret_cast<CharT*>(static_cast<uintptr_t>(slot));
+    ++shared.Header()->refCount;
+    return shared;
+}
+
+template <typename CharT> void TString<CharT>::ReleaseSlot(uint32_t slot) {
+    TString held = FromSlot(slot);
+    --held.Header()->refCount;
+}
+
+template <typename CharT> TString<CharT> TString<CharT>::Duplicate() const {
+    return TString(text_, Length());
+}
+
+template <typename CharT> void TString<CharT>::Assign(const TString& other) {
+    if (this == &other)
+        return;
+    ++other.Header()->refCount;
+    Release();
+    text_ = other.text_;
+}
+
+template <typename CharT> void TString<CharT>::Assign(const CharT* text) {
+    if (!text || *text == 0) {
+        Clear();
+        return;
+    }
+    CharT* copy = CopyToNewBuffer(text, TextLength(text));
+    Release();
+    text_ = copy;
+}
+
+template <typename CharT> void TString<CharT>::Clear() {
+    Release();
+    AdoptEmpty();
+}
+
+template <typename CharT> void TString<CharT>::MakeUnique(int32_t count) {
+    TStringHeader* old = Header();
+    if (old->refCount == 1)
+        return;
+    uint32_t capacity = old->capacity;
+    if (count != 0 && CapacityFor<CharT>(count) > capacity)
+        capacity = CapacityFor<CharT>(count);
+    // The old buffer stays held until the copy exists, so a refused block
+    // leaves this string as it was.
+    auto* fresh = static_cast<TStringHeader*>(StringHeap.Allocate(BlockBytesFor(capacity)));
+    BlockCopy(static_cast<int32_t>(sizeof(TStringHeader) + old->capacity), old, fresh);
+    fresh->capacity = capacity;
+    fresh->refCount = 1;
+    --old->refCount;
+    text_ = reinterpret_cast<CharT*>(fresh + 1);
+}
+
+template <typename CharT> CharT* TString<CharT>::GetBuffer() {
+    MakeUnique(0);
+    return text_;
+}
+
+template <typename CharT> void TString<CharT>::Reserve(int32_t count) {
+    MakeUnique(0);
+    if (count < 0)
+        return;
+    uint64_t needed = (static_cast<uint64_t>(count) + 1) * sizeof(CharT);
+    if (Capacity() >= needed)
+        return;
+    uint32_t capacity = CapacityFor<CharT>(count);
+    auto* header =
+        static_cast<TStringHeader*>(StringHeap.Reallocate(Header(), BlockBytesFor(capacity)));
+    header->capacity = capacity;
+    text_ = reinterpret_cast<CharT*>(header + 1);
+}
+
+template <typename CharT> void TString<CharT>::SetLength(int32_t count) {
+    int32_t capacityChars = static_cast<int32_t>(Capacity() / sizeof(CharT));
+    if (count >= capacityChars)
+        return;
+    MakeUnique(0);
+    if (count < 0) {
+        // The writer left a terminator; a writer that did not gets one in
+        // the last character of the buffer.
+        count = 0;
+        while (count < capacityChars - 1 && text_[count] != 0)
+            ++count;
+    }
+    text_[count] = 0;
+    Header()->length = count;
+}
+
+// Makes room for `added` more characters: when the buffer is full, grows it
+// to the new length plus a tenth of the old one, rounded up to 8 characters.
+template <typename CharT> void TString<CharT>::GrowFor(int32_t added) {
+    int64_t length = Length();
+    if (Capacity() / sizeof(CharT) > static_cast<uint64_t>(length + added))
+        return;
+    uint32_t chars = RoundUp8(static_cast<uint64_t>(length + length / 10 + added + 1));
+    uint64_t bytes = static_cast<uint64_t>(chars) * sizeof(CharT);
+    uint32_t capacity = bytes > UINT32_MAX ? UINT32_MAX & ~7u : static_cast<uint32_t>(bytes);
+    auto* header =
+        static_cast<TStringHeader*>(StringHeap.Reallocate(Header(), BlockBytesFor(capacity)));
+    header->capacity = capacity;
+    text_ = reinterpret_cast<CharT*>(header + 1);
+}
+
+template <typename CharT> void TString<CharT>::InsertChar(int32_t position, CharT ch) {
+    InsertChars(position, &ch, 1);
+}
+
+template <typename CharT>
+void TString<CharT>::InsertChars(int32_t position, const CharT* source, int32_t count) {
+    if (count <= 0)
+        return;
+    MakeUnique(0);
+    int32_t length = Length();
+    if (static_cast<uint32_t>(position) > static_cast<uint32_t>(length))
+        position = length;
+    GrowFor(count);
+    constexpr int32_t unit = sizeof(CharT);
+    BlockMove((length - position + 1) * unit, text_ + position, text_ + position + count);
+    BlockCopy(count * unit, source, text_ + position);
+    Header()->length = length + count;
+}
+
+template <typename CharT> void TString<CharT>::InsertText(int32_t position, const CharT* text) {
+    if (text)
+        InsertChars(position, text, TextLength(text));
+}
+
+template <typename CharT> void TString<CharT>::Trim(const CharT* set, uint32_t flags) {
+    if (!set)
+        return;
+    if (flags & kTrimStart) {
+        int32_t leading = 0;
+        while (leading < Length() && InSet(text_[leading], set))
+            ++leading;
+        if (leading > 0) {
+            MakeUnique(0);
+            int32_t rest = Length() - leading;
+            BlockMove((rest + 1) * static_cast<int32_t>(sizeof(CharT)), text_ + leading, text_);
+            Header()->length = rest;
+        }
+    }
+    if (flags & kTrimEnd) {
+        int32_t end = Length();
+        if (end == 0 || !InSet(text_[end - 1], set))
+            return;
+        MakeUnique(0);
+        while (end > 0 && InSet(text_[end - 1], set))
+            --end;
+        text_[end] = 0;
+        Header()->length = end;
+    }
+}
+
+template class TString<char>;
+template class TString<WideChar>;

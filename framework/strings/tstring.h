@@ -1,0 +1,99 @@
+#pragma once
+// TString: a single pointer to the text of a reference-counted buffer whose
+// header stands directly in front of the first character. Copies share the
+// buffer; a string copies it only before changing it while another holder
+// remains. Every empty string shares one empty buffer per character type.
+//
+// Reference counts are plain integers: a buffer is used by one thread at a time.
+
+#include "framework/platform/wide_char.h"
+
+#include <cstdint>
+#include <type_traits>
+
+struct TStringHeader {
+    int32_t length;    // characters, terminator excluded
+    uint32_t capacity; // bytes of the character area, terminator included
+    int32_t refCount;  // holders of the buffer
+};
+static_assert(sizeof(TStringHeader) == 12, "the header is three 32-bit words");
+
+// Position meaning "the end" and count meaning "all the rest".
+constexpr int32_t kStringEnd = 0x7FFFFFFF;
+
+// Trim flags.
+constexpr uint32_t kTrimStart = 1;
+constexpr uint32_t kTrimEnd = 4;
+
+template <typename CharT> class TString {
+    static_assert(std::is_same_v<CharT, char> || std::is_same_v<CharT, WideChar>,
+                  "TString holds narrow or wide text");
+
+public:
+    // The other character type, source of the narrow/wide conversions.
+    using OtherChar = std::conditional_t<std::is_same_v<CharT, char>, WideChar, char>;
+
+    TString();
+    TString(const CharT* text);
+    TString(const CharT* text, int32_t count);
+    TString(const CharT* base, int32_t offset, int32_t count);
+    explicit TString(const OtherChar* text);
+    TString(const OtherChar* text, int32_t count);
+    TString(const TString& other);
+    ~TString();
+
+    TString& operator=(const TString& other) {
+        Assign(other);
+        return *this;
+    }
+    TString& operator=(const CharT* text) {
+        Assign(text);
+        return *this;
+    }
+
+    // A new string with a buffer of its own holding the same characters.
+    TString Duplicate() const;
+
+    void Assign(const TString& other);
+    void Assign(const CharT* text);
+    void Clear();
+
+    int32_t Length() const { return Header()->length; }
+    const CharT* Text() const { return text_; }
+    bool IsEmpty() const { return Length() == 0; }
+    uint32_t Capacity() const { return Header()->capacity; }
+    int32_t RefCount() const { return Header()->refCount; }
+    bool SharesBufferWith(const TString& other) const { return text_ == other.text_; }
+
+    // A 4-byte slot of a sequence can hold a string: the slot keeps the text
+    // address and one reference to the buffer.
+    uint32_t ShareAsSlot() const;
+    static TString FromSlot(uint32_t slot);
+    static void ReleaseSlot(uint32_t slot);
+
+    // Gives the string a buffer of its own (count 1), of at least the room for
+    // `count` characters when `count` is not 0.
+    void MakeUnique(int32_t count = 0);
+    CharT* GetBuffer();
+    void Reserve(int32_t count);
+    void SetLength(int32_t count);
+
+    void InsertChar(int32_t position, CharT ch);
+    void InsertChars(int32_t position, const CharT* source, int32_t count);
+    void InsertText(int32_t position, const CharT* text);
+    void Trim(const CharT* set, uint32_t flags);
+
+private:
+    TStringHeader* Header() const { return reinterpret_cast<TStringHeader*>(text_) - 1; }
+    void Release();
+    void AdoptEmpty();
+    void GrowFor(int32_t added);
+
+    CharT* text_;
+};
+
+using TNarrowString = TString<char>;
+using TWideString = TString<WideChar>;
+
+extern template class TString<char>;
+extern template class TString<WideChar>;
