@@ -8,17 +8,17 @@ source "$KV_ROOT/cmake/headless.sh"
 
 bash "$KV_ROOT/cmake/setup.sh"
 kv_configure windows mingw-i686.cmake Release
-cmake --build "$KV_ROOT/build/windows" -j "$(nproc)" >/dev/null
+cmake --build "$KV_BUILD/windows" -j "$(nproc)" >/dev/null
 
 demo="$KV_ROOT/demo"
 rm -rf "$demo" && mkdir -p "$demo"
-cp "$KV_ROOT/build/windows/bin/Korvane.exe" "$demo/"
-cp "$KV_ROOT/build/windows/bin/frame_stub.exe" "$demo/KorvaneStandIn.exe"
+cp "$KV_BUILD/windows/bin/Korvane.exe" "$demo/"
+cp "$KV_BUILD/windows/bin/frame_stub.exe" "$demo/KorvaneStandIn.exe"
 echo "demo folder: $demo"
 
 trap kv_stop_headless EXIT
 kv_start_display
-kv_prepare_wine "$KV_ROOT/build/windows/wineprefix"
+kv_prepare_wine "$KV_BUILD/windows/wineprefix"
 cd "$demo"
 
 launch() {

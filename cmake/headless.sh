@@ -1,5 +1,8 @@
 # Sourced by the top-level scripts: a private headless X server and the Windows
-# tree's Wine prefix, both taken down when the calling script exits.
+# tree's Wine prefix, both taken down when the calling script exits. The trees
+# live under $KV_BUILD (default: build/ in the source tree).
+
+KV_BUILD="${KV_BUILD:-$KV_ROOT/build}"
 
 kv_start_display() {
   local display
@@ -38,6 +41,6 @@ kv_stop_headless() {
 
 kv_configure() {
   local tree="$1" toolchain="$2" type="$3"
-  cmake -S "$KV_ROOT" -B "$KV_ROOT/build/$tree" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+  cmake -S "$KV_ROOT" -B "$KV_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
     -DCMAKE_TOOLCHAIN_FILE="$KV_ROOT/cmake/$toolchain" >/dev/null
 }

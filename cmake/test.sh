@@ -4,21 +4,21 @@
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
-jobs=$(nproc)
+jobs=${KV_JOBS:-$(nproc)}
 
 bash "$KV_ROOT/cmake/setup.sh"
 kv_configure native linux-i686.cmake Debug
 kv_configure windows mingw-i686.cmake Release
-cmake --build "$KV_ROOT/build/native" -j "$jobs"
-cmake --build "$KV_ROOT/build/windows" -j "$jobs"
+cmake --build "$KV_BUILD/native" -j "$jobs"
+cmake --build "$KV_BUILD/windows" -j "$jobs"
 
 trap kv_stop_headless EXIT
 kv_start_display
-kv_prepare_wine "$KV_ROOT/build/windows/wineprefix"
+kv_prepare_wine "$KV_BUILD/windows/wineprefix"
 
 status=0
 echo "== native tree (32-bit Linux, sanitizers)"
-ctest --test-dir "$KV_ROOT/build/native" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$KV_BUILD/native" -j "$jobs" --output-on-failure || status=1
 echo "== windows tree (32-bit Windows under Wine)"
-ctest --test-dir "$KV_ROOT/build/windows" -j "$jobs" --output-on-failure --timeout 600 || status=1
+ctest --test-dir "$KV_BUILD/windows" -j "$jobs" --output-on-failure --timeout 600 || status=1
 exit $status
