@@ -1,0 +1,30 @@
+#include "framework/memory/block_dispatch.h"
+
+#include "framework/memory/processor.h"
+#include "framework/platform/init_order.h"
+
+#include <cstring>
+
+namespace {
+
+void RuntimeMove(const void* source, void* destination, uint32_t count) {
+    std::memmove(destination, source, count);
+}
+
+// Sets the level once, before any second thread can exist. Everything that
+// runs earlier in start-up (heaps, empty strings) uses the level 0 routines.
+struct DispatchLevelSetter {
+    DispatchLevelSetter() { DispatchLevel = DispatchLevelForCode(ProcessorCode(ReadCpuid())); }
+};
+
+} // namespace
+
+int32_t DispatchLevel = 0;
+
+const BlockRoutines BlockDispatchTable[kDispatchLevels] = {
+    {CopyWords, MoveWords, ZeroWords}, {GeneralCopy, RuntimeMove, StringZero},
+    {CopySse2, MoveSse2, ZeroSse2},    {CopySse3, MoveSse3, ZeroSse2},
+    {CopySsse3, MoveSsse3, ZeroSse2},
+};
+
+static DispatchLevelSetter dispatchLevelSetter KV_INIT_STAGE(kv::init::DispatchLevel);

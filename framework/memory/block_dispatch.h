@@ -1,0 +1,55 @@
+#pragma once
+// The routines behind the byte primitives for large sizes, five per
+// operation, and the level that picks among them. Every routine produces
+// exactly the bytes of the plain operation; the levels differ only in speed.
+// The routines expect at least 64 bytes.
+
+#include <cstdint>
+
+// Which routines the primitives use: 0 to 4. 0 until the start-up
+// classification of the processor sets it; only read afterwards.
+extern int32_t DispatchLevel;
+
+constexpr int32_t kDispatchLevels = 5;
+
+// For the one-instruction helpers of the routines, so that they are inlined
+// in unoptimised builds too.
+#define KV_BLOCK_INLINE inline __attribute__((always_inline))
+
+using BlockCopyRoutine = void (*)(const void* source, void* destination, uint32_t count);
+using BlockZeroRoutine = void (*)(void* destination, uint32_t count);
+
+struct BlockRoutines {
+    BlockCopyRoutine copy; // areas that do not overlap
+    BlockCopyRoutine move; // areas that may overlap
+    BlockZeroRoutine zero;
+};
+
+extern const BlockRoutines BlockDispatchTable[kDispatchLevels];
+
+// True when the destination starts inside the source area above its start, so
+// that an overlapping move must run from the top down.
+inline bool MoveMustRunDown(const void* source, const void* destination, uint32_t count) {
+    return reinterpret_cast<uintptr_t>(destination) - reinterpret_cast<uintptr_t>(source) < count;
+}
+
+// Level 0: 32-bit integer moves, for processors without streaming extensions.
+void CopyWords(const void* source, void* destination, uint32_t count);
+void MoveWords(const void* source, void* destination, uint32_t count);
+void ZeroWords(void* destination, uint32_t count);
+
+// The processor's string instructions. GeneralCopy is also the primitives'
+// routine for middle sizes, so it runs on every processor.
+void GeneralCopy(const void* source, void* destination, uint32_t count);
+void StringZero(void* destination, uint32_t count);
+
+// Levels 2, 3 and 4: compiled for the second, third and supplemental third
+// streaming extensions; only called on processors that have them. The later
+// extensions add nothing to storing, so all three levels zero with ZeroSse2.
+void CopySse2(const void* source, void* destination, uint32_t count);
+void MoveSse2(const void* source, void* destination, uint32_t count);
+void ZeroSse2(void* destination, uint32_t count);
+void CopySse3(const void* source, void* destination, uint32_t count);
+void MoveSse3(const void* source, void* destination, uint32_t count);
+void CopySsse3(const void* source, void* destination, uint32_t count);
+void MoveSsse3(const void* source, void* destination, uint32_t count);
