@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -187,6 +188,34 @@ TEST(BlockZero, SampleCountsAtEveryPlacement) {
     ForEachLevel([&] {
         for (int32_t offset = 0; offset < 16; ++offset)
             CheckZeros(arena, offset, kSample);
+    });
+}
+
+// Areas that fill their allocations exactly: with the address sanitizer, a
+// routine that reads or writes even one byte outside them fails.
+TEST(BlockPrimitives, StayInsideAreasThatFillTheirAllocations) {
+    ForEachLevel([] {
+        for (const int32_t n : kSampleCounts)
+            for (int32_t shift = 0; shift < 16; ++shift) {
+                std::vector<Byte> source(n), destination(shift + n), expected(shift + n, 0);
+                for (int32_t i = 0; i < n; ++i)
+                    source[i] = expected[shift + i] = static_cast<Byte>(i % 251 + 1);
+                BlockCopy(n, source.data(), destination.data() + shift);
+                ASSERT_EQ(destination, expected) << "copy of " << n << " to +" << shift;
+                BlockZero(destination.data() + shift, n);
+                ASSERT_EQ(destination, std::vector<Byte>(shift + n, 0)) << n;
+                BlockMove(n, source.data(), destination.data() + shift);
+                ASSERT_EQ(destination, expected) << "move of " << n << " to +" << shift;
+
+                std::vector<Byte> overlapping(shift + n, 0);
+                std::copy(source.begin(), source.end(), overlapping.begin());
+                BlockMove(n, overlapping.data(), overlapping.data() + shift);
+                ASSERT_TRUE(std::equal(source.begin(), source.end(), overlapping.begin() + shift))
+                    << "move of " << n << " up by " << shift;
+                BlockMove(n, overlapping.data() + shift, overlapping.data());
+                ASSERT_TRUE(std::equal(source.begin(), source.end(), overlapping.begin()))
+                    << "move of " << n << " down by " << shift;
+            }
     });
 }
 
