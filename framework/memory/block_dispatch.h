@@ -12,6 +12,16 @@ extern int32_t DispatchLevel;
 
 constexpr int32_t kDispatchLevels = 5;
 
+// Copies of at least this many bytes between areas that do not overlap store
+// past the caches (levels 2 to 4): half the processor's largest cache, set
+// with DispatchLevel at start-up. Such a copy would push out most of what
+// the caches hold anyway, and the processor need not read the destination's
+// lines first.
+extern uint32_t BlockStreamFrom;
+
+// The streaming threshold for a largest cache of `cacheBytes` (0: unknown).
+uint32_t StreamingThresholdFor(uint32_t cacheBytes);
+
 // For the one-instruction helpers of the routines, so that they are inlined
 // in unoptimised builds too.
 #define KV_BLOCK_INLINE inline __attribute__((always_inline))

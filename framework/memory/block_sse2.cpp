@@ -14,15 +14,7 @@ namespace {
 
 using Sse2 = VectorLevel<StraightBody<UnalignedLoad>, UnalignedLoad>;
 
-template <bool Stream> void ZeroBody(Byte*& d, uint32_t& n) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; n >= 64; n -= 64, d += 64) {
-        Put<Stream>(d, zero);
-        Put<Stream>(d + 16, zero);
-        Put<Stream>(d + 32, zero);
-        Put<Stream>(d + 48, zero);
-    }
-}
+constexpr uint32_t kStringStoresFrom = 2048;
 
 } // namespace
 
@@ -34,23 +26,29 @@ void MoveSse2(const void* source, void* destination, uint32_t count) {
     Sse2::Move(source, destination, count);
 }
 
-// Unaligned stores at both ends, aligned ones in between.
+// Unaligned stores at both ends, aligned ones in between. Processors of these
+// levels have fast string stores, which write whole cache lines without
+// reading them first and beat 16-byte stores on long runs; those go to them.
 void ZeroSse2(void* destination, uint32_t count) {
-    const __m128i zero = _mm_setzero_si128();
-    Byte* d = static_cast<Byte*>(destination);
-    StoreUnaligned(d, zero);
-    StoreUnaligned(d + count - 16, zero);
-    const uint32_t skip = 16 - MisalignmentOf(d);
-    d += skip;
-    uint32_t n = count - skip;
-    if (n >= kStreamFrom) {
-        ZeroBody<true>(d, n);
-        _mm_sfence();
-    } else {
-        ZeroBody<false>(d, n);
+    if (count >= kStringStoresFrom) {
+        StringZero(destination, count);
+        return;
     }
-    for (; n > 16; n -= 16, d += 16)
-        StoreAligned(d, zero);
+    const __m128i zero = _mm_setzero_si128();
+    Byte* const d = static_cast<Byte*>(destination);
+    Byte* const last = d + count - 16;
+    StoreUnaligned(d, zero);
+    StoreUnaligned(last, zero);
+    Byte* p = d + 16 - MisalignmentOf(d);
+    for (; last - p >= 64; p += 64) {
+        StoreAligned(p, zero);
+        StoreAligned(p + 16, zero);
+        StoreAligned(p + 32, zero);
+        StoreAligned(p + 48, zero);
+    }
+    // Fewer than 64 bytes, at most four pieces, are left before the last one.
+    for (int piece = 0; piece < 4 && p < last; ++piece, p += 16)
+        StoreAligned(p, zero);
 }
 
 #pragma GCC pop_options

@@ -23,66 +23,67 @@ namespace {
 // last one used still lies inside the source; the caller leaves at least 16
 // bytes of source behind the start, which covers the block before it.
 template <int Shift> struct JoinedBlocks {
-    template <bool Stream> static void Up(const Byte*& s, Byte*& d, uint32_t& n) {
-        const Byte* block = s - Shift;
+    template <bool Stream> static Cursor Up(Cursor c) {
+        const Byte* block = c.s - Shift;
         __m128i low = LoadAligned(block);
-        for (; n >= 80; n -= 64, block += 64, d += 64) {
+        for (; c.n >= 80; c.n -= 64, block += 64, c.d += 64) {
+            PrefetchAhead(block);
             const __m128i a = LoadAligned(block + 16), b = LoadAligned(block + 32),
-                          c = LoadAligned(block + 48), e = LoadAligned(block + 64);
-            Put<Stream>(d, _mm_alignr_epi8(a, low, Shift));
-            Put<Stream>(d + 16, _mm_alignr_epi8(b, a, Shift));
-            Put<Stream>(d + 32, _mm_alignr_epi8(c, b, Shift));
-            Put<Stream>(d + 48, _mm_alignr_epi8(e, c, Shift));
-            low = e;
+                          e = LoadAligned(block + 48), f = LoadAligned(block + 64);
+            Put<Stream>(c.d, _mm_alignr_epi8(a, low, Shift));
+            Put<Stream>(c.d + 16, _mm_alignr_epi8(b, a, Shift));
+            Put<Stream>(c.d + 32, _mm_alignr_epi8(e, b, Shift));
+            Put<Stream>(c.d + 48, _mm_alignr_epi8(f, e, Shift));
+            low = f;
         }
-        s = block + Shift;
+        c.s = block + Shift;
+        return c;
     }
 
-    template <bool Stream> static void Down(const Byte*& s, Byte*& d, uint32_t& n) {
-        const Byte* block = s - Shift;
+    static Cursor Down(Cursor c) {
+        const Byte* block = c.s - Shift;
         __m128i high = LoadAligned(block);
-        for (; n >= 80; n -= 64) {
+        for (; c.n >= 80; c.n -= 64) {
             block -= 64;
-            d -= 64;
-            const __m128i c = LoadAligned(block + 48), b = LoadAligned(block + 32),
-                          a = LoadAligned(block + 16), e = LoadAligned(block);
-            Put<Stream>(d + 48, _mm_alignr_epi8(high, c, Shift));
-            Put<Stream>(d + 32, _mm_alignr_epi8(c, b, Shift));
-            Put<Stream>(d + 16, _mm_alignr_epi8(b, a, Shift));
-            Put<Stream>(d, _mm_alignr_epi8(a, e, Shift));
-            high = e;
+            c.d -= 64;
+            const __m128i e = LoadAligned(block + 48), b = LoadAligned(block + 32),
+                          a = LoadAligned(block + 16), f = LoadAligned(block);
+            StoreAligned(c.d + 48, _mm_alignr_epi8(high, e, Shift));
+            StoreAligned(c.d + 32, _mm_alignr_epi8(e, b, Shift));
+            StoreAligned(c.d + 16, _mm_alignr_epi8(b, a, Shift));
+            StoreAligned(c.d, _mm_alignr_epi8(a, f, Shift));
+            high = f;
         }
-        s = block + Shift;
+        c.s = block + Shift;
+        return c;
     }
 };
 
-using BodyStep = void (*)(const Byte*&, Byte*&, uint32_t&);
+using BodyStep = Cursor (*)(Cursor);
 using BodySteps = std::array<BodyStep, 16>;
 
-// Index: the source's offset from a 16-byte boundary; 0 needs no joining.
-template <bool Up, bool Stream, int... Shift>
-constexpr BodySteps MakeSteps(std::integer_sequence<int, Shift...>) {
-    if constexpr (Up)
-        return {StraightBody<AlignedLoad>::Up<Stream>,
-                JoinedBlocks<Shift + 1>::template Up<Stream>...};
-    else
-        return {StraightBody<AlignedLoad>::Down<Stream>,
-                JoinedBlocks<Shift + 1>::template Down<Stream>...};
+// Indexed by the source's offset from a 16-byte boundary; 0 needs no joining.
+template <bool Stream, int... Shift>
+constexpr BodySteps UpSteps(std::integer_sequence<int, Shift...>) {
+    return {StraightBody<AlignedLoad>::Up<Stream>, JoinedBlocks<Shift + 1>::template Up<Stream>...};
 }
 
-template <bool Up, bool Stream>
-constexpr BodySteps kSteps = MakeSteps<Up, Stream>(std::make_integer_sequence<int, 15>());
+template <int... Shift> constexpr BodySteps DownSteps(std::integer_sequence<int, Shift...>) {
+    return {StraightBody<AlignedLoad>::Down, JoinedBlocks<Shift + 1>::Down...};
+}
+
+constexpr auto kShifts = std::make_integer_sequence<int, 15>();
+template <bool Stream> constexpr BodySteps kUpSteps = UpSteps<Stream>(kShifts);
+constexpr BodySteps kDownSteps = DownSteps(kShifts);
 
 // The body for CopyUp and CopyDown: by the source's alignment once the
 // destination is aligned.
 struct AligningBody {
-    template <bool Stream> static void Up(const Byte*& s, Byte*& d, uint32_t& n) {
-        kSteps<true, Stream>[MisalignmentOf(s)](s, d, n);
+    template <bool Stream> static Cursor Up(Cursor c) {
+        return kUpSteps<Stream>[MisalignmentOf(c.s)](c);
     }
 
-    template <bool Stream> static void Down(const Byte*& s, Byte*& d, uint32_t& n) {
-        kSteps<false, Stream>[MisalignmentOf(s)](s, d, n);
-    }
+    static Cursor Down(Cursor c) { return kDownSteps[MisalignmentOf(c.s)](c); }
 };
 
 using Ssse3 = VectorLevel<AligningBody, UnalignedLoad>;

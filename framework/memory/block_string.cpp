@@ -1,44 +1,44 @@
 #include "framework/memory/block_dispatch.h"
+#include "framework/memory/block_word.h"
 
-// The processor's string instructions: single bytes until the destination is
-// word-aligned, then words, then the last bytes. Every processor of the
-// family has them, and from the sixth family on they run as fast strings.
-// The direction flag is clear on entry by the calling convention.
+// The processor's string instructions, which every processor of the family
+// has and which from the sixth family on move whole cache lines at a time.
+// Starting one costs some tens of cycles, so short runs take the word loop,
+// and the first and last words go by plain moves so that a single string
+// instruction covers the rest in whole, aligned words. The direction flag is
+// clear on entry by the calling convention.
 
 namespace {
 
-// A count cut at the destination's first word boundary.
-struct WordSplit {
-    uint32_t head, words, rest;
-};
+using block_word::Byte;
 
-WordSplit SplitAtWords(const void* destination, uint32_t count) {
-    const uint32_t head = (0u - reinterpret_cast<uintptr_t>(destination)) & 3;
-    return {head, (count - head) / 4, (count - head) % 4};
-}
+constexpr uint32_t kStringFrom = 512;
 
 } // namespace
 
 void GeneralCopy(const void* source, void* destination, uint32_t count) {
-    auto [head, words, rest] = SplitAtWords(destination, count);
-    asm volatile("rep movsb\n\t"
-                 "movl %[words], %%ecx\n\t"
-                 "rep movsl\n\t"
-                 "movl %[rest], %%ecx\n\t"
-                 "rep movsb"
-                 : "+S"(source), "+D"(destination), "+c"(head)
-                 : [words] "rm"(words), [rest] "rm"(rest)
-                 : "memory");
+    if (count < kStringFrom) {
+        CopyWords(source, destination, count);
+        return;
+    }
+    auto s = static_cast<const Byte*>(source);
+    auto d = static_cast<Byte*>(destination);
+    const uint32_t first = block_word::Load(s), last = block_word::Load(s + count - 4);
+    const uint32_t head = block_word::BytesToBoundary(d);
+    uint32_t words = (count - head) / 4;
+    const void* from = s + head;
+    void* to = d + head;
+    asm volatile("rep movsl" : "+S"(from), "+D"(to), "+c"(words) : : "memory");
+    block_word::Store(d, first);
+    block_word::Store(d + count - 4, last);
 }
 
 void StringZero(void* destination, uint32_t count) {
-    auto [head, words, rest] = SplitAtWords(destination, count);
-    asm volatile("rep stosb\n\t"
-                 "movl %[words], %%ecx\n\t"
-                 "rep stosl\n\t"
-                 "movl %[rest], %%ecx\n\t"
-                 "rep stosb"
-                 : "+D"(destination), "+c"(head)
-                 : "a"(0), [words] "rm"(words), [rest] "rm"(rest)
-                 : "memory");
+    auto d = static_cast<Byte*>(destination);
+    const uint32_t head = block_word::BytesToBoundary(d);
+    block_word::Store(d, 0);
+    block_word::Store(d + count - 4, 0);
+    uint32_t words = (count - head) / 4;
+    void* to = d + head;
+    asm volatile("rep stosl" : "+D"(to), "+c"(words) : "a"(0) : "memory");
 }

@@ -20,11 +20,6 @@ namespace {
 
 using Byte = unsigned char;
 
-// From this size on, stores bypass the caches: the area would push most of
-// what the caches hold out anyway, and the processor need not read the
-// destination's lines first.
-constexpr uint32_t kStreamFrom = 4u << 20;
-
 KV_BLOCK_INLINE __m128i LoadAligned(const Byte* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -52,6 +47,14 @@ KV_BLOCK_INLINE uint32_t BytesToBoundary(const void* p) {
     return (0u - reinterpret_cast<uintptr_t>(p)) & 15;
 }
 
+// Asks for the source a few cache lines ahead of the loop, which keeps the
+// loads from waiting on the second-level cache.
+constexpr int32_t kPrefetchAhead = 256;
+
+KV_BLOCK_INLINE void PrefetchAhead(const Byte* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
+}
+
 struct AlignedLoad {
     KV_BLOCK_INLINE static __m128i At(const Byte* p) { return LoadAligned(p); }
 };
@@ -62,105 +65,114 @@ struct UnalignedLoad {
     }
 };
 
+// Where a copy stands: the next source and destination bytes (for a
+// downward copy, the ends of what is left) and the number of bytes left.
+struct Cursor {
+    const Byte* s;
+    Byte* d;
+    uint32_t n;
+};
+
+// One 16-byte piece to the aligned destination.
+template <class Load> KV_BLOCK_INLINE Cursor StepUp(Cursor c) {
+    StoreAligned(c.d, Load::At(c.s));
+    return {c.s + 16, c.d + 16, c.n - 16};
+}
+
+template <class Load> KV_BLOCK_INLINE Cursor StepDown(Cursor c) {
+    StoreAligned(c.d - 16, Load::At(c.s - 16));
+    return {c.s - 16, c.d - 16, c.n - 16};
+}
+
 // The loop shape of levels 2 and 3: 64 bytes per step, each 16-byte piece
 // loaded with `Load` and stored to the aligned destination. `Up` starts at
 // the low ends, `Down` at the high ends; both stop with fewer than 64 bytes
 // left.
 template <class Load> struct StraightBody {
-    template <bool Stream> static void Up(const Byte*& s, Byte*& d, uint32_t& n) {
-        for (; n >= 64; n -= 64, s += 64, d += 64) {
-            const __m128i a = Load::At(s), b = Load::At(s + 16), c = Load::At(s + 32),
-                          e = Load::At(s + 48);
-            Put<Stream>(d, a);
-            Put<Stream>(d + 16, b);
-            Put<Stream>(d + 32, c);
-            Put<Stream>(d + 48, e);
+    template <bool Stream> static Cursor Up(Cursor c) {
+        for (; c.n >= 64; c.n -= 64, c.s += 64, c.d += 64) {
+            PrefetchAhead(c.s);
+            const __m128i a = Load::At(c.s), b = Load::At(c.s + 16), e = Load::At(c.s + 32),
+                          f = Load::At(c.s + 48);
+            Put<Stream>(c.d, a);
+            Put<Stream>(c.d + 16, b);
+            Put<Stream>(c.d + 32, e);
+            Put<Stream>(c.d + 48, f);
         }
+        return c;
     }
 
-    template <bool Stream> static void Down(const Byte*& s, Byte*& d, uint32_t& n) {
-        for (; n >= 64; n -= 64) {
-            s -= 64;
-            d -= 64;
-            const __m128i a = Load::At(s + 48), b = Load::At(s + 32), c = Load::At(s + 16),
-                          e = Load::At(s);
-            Put<Stream>(d + 48, a);
-            Put<Stream>(d + 32, b);
-            Put<Stream>(d + 16, c);
-            Put<Stream>(d, e);
+    static Cursor Down(Cursor c) {
+        for (; c.n >= 64; c.n -= 64) {
+            c.s -= 64;
+            c.d -= 64;
+            const __m128i a = Load::At(c.s + 48), b = Load::At(c.s + 32), e = Load::At(c.s + 16),
+                          f = Load::At(c.s);
+            StoreAligned(c.d + 48, a);
+            StoreAligned(c.d + 32, b);
+            StoreAligned(c.d + 16, e);
+            StoreAligned(c.d, f);
         }
+        return c;
     }
 };
 
-// Runs `Body` on the middle of an area of `n` bytes: streaming for large
-// areas, with a fence so that the streamed stores are complete before the
-// routine returns.
-template <class Body, bool Up> void RunBody(const Byte*& s, Byte*& d, uint32_t& n) {
-    if (n >= kStreamFrom) {
-        if constexpr (Up)
-            Body::template Up<true>(s, d, n);
-        else
-            Body::template Down<true>(s, d, n);
-        _mm_sfence();
-    } else if constexpr (Up) {
-        Body::template Up<false>(s, d, n);
-    } else {
-        Body::template Down<false>(s, d, n);
-    }
+// Runs `Body` on the middle of an upward copy. Large copies between areas
+// that do not overlap (see BlockStreamFrom) are streamed in whole lines: single pieces first
+// bring the destination to a 64-byte boundary, and a fence at the end makes
+// the streamed stores complete before the routine returns. (The lines of an
+// overlapping destination were just read into the caches; streaming would
+// throw them out again.)
+template <class Body, class Load> Cursor RunBodyUp(Cursor c, bool mayStream) {
+    if (!mayStream || c.n < BlockStreamFrom)
+        return Body::template Up<false>(c);
+    while (reinterpret_cast<uintptr_t>(c.d) & 63)
+        c = StepUp<Load>(c);
+    c = Body::template Up<true>(c);
+    _mm_sfence();
+    return c;
 }
 
 // Upward copy of n >= 64 bytes. The first 16 to 31 bytes bring the
 // destination to a 16-byte boundary, which leaves the body at least 16 bytes
 // of source behind it; `Load` is the level's unaligned load.
-template <class Body, class Load> void CopyUp(const Byte* s, Byte* d, uint32_t n) {
+template <class Body, class Load>
+void CopyUp(const Byte* s, Byte* d, uint32_t n, bool overlapping) {
     const __m128i head0 = Load::At(s), head1 = Load::At(s + 16), tail = Load::At(s + n - 16);
-    Byte* const first = d;
-    Byte* const last = d + n - 16;
     const uint32_t skip = 16 + BytesToBoundary(d);
-    s += skip;
-    d += skip;
-    n -= skip;
-    RunBody<Body, true>(s, d, n);
-    for (; n > 16; n -= 16, s += 16, d += 16)
-        StoreAligned(d, Load::At(s));
-    StoreUnaligned(last, tail);
-    StoreUnaligned(first, head0);
-    StoreUnaligned(first + 16, head1);
+    Cursor c = RunBodyUp<Body, Load>({s + skip, d + skip, n - skip}, !overlapping);
+    while (c.n > 16)
+        c = StepUp<Load>(c);
+    StoreUnaligned(d + n - 16, tail);
+    StoreUnaligned(d, head0);
+    StoreUnaligned(d + 16, head1);
 }
 
 // Downward copy of n >= 64 bytes, the mirror of CopyUp: the top 16 to 31
 // bytes bring the destination's end to a 16-byte boundary.
 template <class Body, class Load> void CopyDown(const Byte* s, Byte* d, uint32_t n) {
     const __m128i head = Load::At(s), tail0 = Load::At(s + n - 16), tail1 = Load::At(s + n - 32);
-    Byte* const first = d;
-    Byte* const end = d + n;
-    const uint32_t skip = 16 + MisalignmentOf(end);
-    n -= skip;
-    s += n;
-    d += n;
-    RunBody<Body, false>(s, d, n);
-    for (; n > 16; n -= 16) {
-        s -= 16;
-        d -= 16;
-        StoreAligned(d, Load::At(s));
-    }
-    StoreUnaligned(first, head);
-    StoreUnaligned(end - 16, tail0);
-    StoreUnaligned(end - 32, tail1);
+    const uint32_t rest = n - 16 - MisalignmentOf(d + n);
+    Cursor c = Body::Down({s + rest, d + rest, rest});
+    while (c.n > 16)
+        c = StepDown<Load>(c);
+    StoreUnaligned(d, head);
+    StoreUnaligned(d + n - 16, tail0);
+    StoreUnaligned(d + n - 32, tail1);
 }
 
 template <class Body, class Load> void CopyEitherWay(const Byte* s, Byte* d, uint32_t n) {
     if (MoveMustRunDown(s, d, n))
         CopyDown<Body, Load>(s, d, n);
     else
-        CopyUp<Body, Load>(s, d, n);
+        CopyUp<Body, Load>(s, d, n, MoveMustRunDown(d, s, n));
 }
 
 // The entry points of a level, over its body and unaligned load.
 template <class Body, class Load> struct VectorLevel {
     static void Copy(const void* source, void* destination, uint32_t count) {
-        CopyUp<Body, Load>(static_cast<const Byte*>(source), static_cast<Byte*>(destination),
-                           count);
+        CopyUp<Body, Load>(static_cast<const Byte*>(source), static_cast<Byte*>(destination), count,
+                           false);
     }
 
     static void Move(const void* source, void* destination, uint32_t count) {

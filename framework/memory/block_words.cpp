@@ -1,25 +1,18 @@
 #include "framework/memory/block_dispatch.h"
+#include "framework/memory/block_word.h"
 
 // Level 0: plain 32-bit moves with the destination word-aligned, four words
 // per step. Sources may be at any address; the processor loads unaligned
-// words, and the fixed-size builtin copies say so without breaking aliasing.
+// words.
 
 namespace {
 
-using Byte = unsigned char;
-
-KV_BLOCK_INLINE uint32_t LoadWord(const Byte* p) {
-    uint32_t word;
-    __builtin_memcpy(&word, p, 4);
-    return word;
-}
-
-KV_BLOCK_INLINE void StoreWord(Byte* p, uint32_t word) {
-    __builtin_memcpy(p, &word, 4);
-}
+using block_word::Byte;
+using block_word::Load;
+using block_word::Store;
 
 KV_BLOCK_INLINE bool WordAligned(const Byte* p) {
-    return (reinterpret_cast<uintptr_t>(p) & 3) == 0;
+    return block_word::BytesToBoundary(p) == 0;
 }
 
 // Upwards; also right for overlapping areas when the destination is below
@@ -28,15 +21,14 @@ void CopyUp(const Byte* s, Byte* d, uint32_t n) {
     for (; n && !WordAligned(d); --n)
         *d++ = *s++;
     for (; n >= 16; n -= 16, s += 16, d += 16) {
-        const uint32_t a = LoadWord(s), b = LoadWord(s + 4), c = LoadWord(s + 8),
-                       e = LoadWord(s + 12);
-        StoreWord(d, a);
-        StoreWord(d + 4, b);
-        StoreWord(d + 8, c);
-        StoreWord(d + 12, e);
+        const uint32_t a = Load(s), b = Load(s + 4), c = Load(s + 8), e = Load(s + 12);
+        Store(d, a);
+        Store(d + 4, b);
+        Store(d + 8, c);
+        Store(d + 12, e);
     }
     for (; n >= 4; n -= 4, s += 4, d += 4)
-        StoreWord(d, LoadWord(s));
+        Store(d, Load(s));
     for (; n; --n)
         *d++ = *s++;
 }
@@ -50,17 +42,16 @@ void CopyDown(const Byte* s, Byte* d, uint32_t n) {
     for (; n >= 16; n -= 16) {
         s -= 16;
         d -= 16;
-        const uint32_t a = LoadWord(s + 12), b = LoadWord(s + 8), c = LoadWord(s + 4),
-                       e = LoadWord(s);
-        StoreWord(d + 12, a);
-        StoreWord(d + 8, b);
-        StoreWord(d + 4, c);
-        StoreWord(d, e);
+        const uint32_t a = Load(s + 12), b = Load(s + 8), c = Load(s + 4), e = Load(s);
+        Store(d + 12, a);
+        Store(d + 8, b);
+        Store(d + 4, c);
+        Store(d, e);
     }
     for (; n >= 4; n -= 4) {
         s -= 4;
         d -= 4;
-        StoreWord(d, LoadWord(s));
+        Store(d, Load(s));
     }
     for (; n; --n)
         *--d = *--s;
@@ -86,13 +77,13 @@ void ZeroWords(void* destination, uint32_t count) {
     for (; count && !WordAligned(d); --count)
         *d++ = 0;
     for (; count >= 16; count -= 16, d += 16) {
-        StoreWord(d, 0);
-        StoreWord(d + 4, 0);
-        StoreWord(d + 8, 0);
-        StoreWord(d + 12, 0);
+        Store(d, 0);
+        Store(d + 4, 0);
+        Store(d + 8, 0);
+        Store(d + 12, 0);
     }
     for (; count >= 4; count -= 4, d += 4)
-        StoreWord(d, 0);
+        Store(d, 0);
     for (; count; --count)
         *d++ = 0;
 }

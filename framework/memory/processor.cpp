@@ -1,5 +1,7 @@
 #include "framework/memory/processor.h"
 
+#include <cstdint>
+
 namespace {
 
 // "GenuineIntel" as the vendor identification spreads it over EBX, EDX, ECX.
@@ -129,6 +131,13 @@ int32_t DispatchLevelForCode(uint32_t code) {
     default:
         return 0;
     }
+}
+
+uint32_t CacheSizeOf(uint32_t ebx, uint32_t ecx) {
+    const uint64_t ways = (ebx >> 22) + 1, partitions = ((ebx >> 12) & 0x3FF) + 1,
+                   lineSize = (ebx & 0xFFF) + 1, sets = uint64_t{ecx} + 1;
+    const uint64_t setBytes = ways * partitions * lineSize; // at most 2 to the 32
+    return sets > UINT32_MAX / setBytes ? UINT32_MAX : static_cast<uint32_t>(setBytes * sets);
 }
 
 bool ProcessorRunsLevel(const ProcessorTraits& t, int32_t level) {

@@ -60,3 +60,12 @@ bool ProcessorRunsLevel(const ProcessorTraits& traits, int32_t level);
 
 // Executes the identification instruction on this processor.
 CpuidReadings ReadCpuid();
+
+// Size in bytes of the cache that a deterministic cache parameters leaf
+// (leaf 4, or 0x8000001D on other vendors' processors) describes in EBX and
+// ECX: ways x partitions x line size x sets.
+uint32_t CacheSizeOf(uint32_t ebx, uint32_t ecx);
+
+// Size in bytes of the largest of this processor's caches; 0 when the
+// identification instruction does not tell.
+uint32_t ReadLargestCacheSize();

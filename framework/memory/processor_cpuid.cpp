@@ -26,6 +26,23 @@ bool IdentificationFlagToggles() {
     return ((toggled ^ original) & kIdentificationFlag) != 0;
 }
 
+constexpr uint32_t kMaxCacheLevels = 16;
+
+// The largest cache a deterministic cache parameters leaf lists; its
+// sub-leaves end with a cache type of 0.
+uint32_t LargestListedCache(uint32_t leaf) {
+    uint32_t largest = 0;
+    for (uint32_t index = 0; index < kMaxCacheLevels; ++index) {
+        uint32_t eax, ebx, ecx, edx;
+        __cpuid_count(leaf, index, eax, ebx, ecx, edx);
+        if ((eax & 0x1F) == 0)
+            break;
+        const uint32_t size = CacheSizeOf(ebx, ecx);
+        largest = size > largest ? size : largest;
+    }
+    return largest;
+}
+
 } // namespace
 
 CpuidReadings ReadCpuid() {
@@ -45,4 +62,22 @@ CpuidReadings ReadCpuid() {
         __cpuid(0x80000001, unusedEax, unusedEbx, unusedEcx, r.extendedLeaf1Edx);
     }
     return r;
+}
+
+uint32_t ReadLargestCacheSize() {
+    const CpuidReadings r = ReadCpuid();
+    uint32_t largest = 0;
+    if (r.leaf0Eax >= 4 && DescribeProcessor(r).intel)
+        largest = LargestListedCache(4);
+    else if (r.extendedLeaf0Eax >= 0x8000001D)
+        largest = LargestListedCache(0x8000001D);
+    if (largest == 0 && r.extendedLeaf0Eax >= 0x80000006) {
+        // Second-level size in KiB in ECX bits 16 to 31, third-level size in
+        // units of 512 KiB in EDX bits 18 to 31.
+        uint32_t eax, ebx, ecx, edx;
+        __cpuid(0x80000006, eax, ebx, ecx, edx);
+        const uint32_t secondLevel = (ecx >> 16) << 10, thirdLevel = (edx >> 18) << 19;
+        largest = secondLevel > thirdLevel ? secondLevel : thirdLevel;
+    }
+    return largest;
 }

@@ -175,6 +175,39 @@ TEST(BlockMove, SampleCountsAtEveryPlacementAndDistance) {
     });
 }
 
+// Makes every dispatched copy between areas that do not overlap store past
+// the caches, for the life of the object.
+class StreamingEverything {
+public:
+    StreamingEverything() : startUpThreshold_(BlockStreamFrom) { BlockStreamFrom = 0; }
+    ~StreamingEverything() { BlockStreamFrom = startUpThreshold_; }
+
+private:
+    const uint32_t startUpThreshold_;
+};
+
+TEST(BlockCopy, StreamedSampleCountsAtEveryPlacement) {
+    StreamingEverything streaming;
+    Arena source(1), destination(2);
+    ForEachLevel([&] {
+        for (int32_t from = 0; from < 16; ++from)
+            for (int32_t to = 0; to < 16; ++to)
+                CheckCopies(source, destination, from, to, kSample);
+    });
+}
+
+TEST(BlockMove, StreamedSampleCountsAtEveryPlacement) {
+    StreamingEverything streaming;
+    Arena arena(3);
+    ForEachLevel([&] {
+        for (const int32_t distance : {1, 17, 8192, kFarShift})
+            for (int32_t from = 0; from < 16; ++from) {
+                CheckMoves(arena, from, distance, kSample);
+                CheckMoves(arena, from + distance, -distance, kSample);
+            }
+    });
+}
+
 TEST(BlockZero, EveryCountAlignedAndUnaligned) {
     Arena arena(4);
     ForEachLevel([&] {

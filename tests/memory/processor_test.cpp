@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 namespace {
@@ -341,12 +342,36 @@ TEST(ProcessorRunsLevel, EachLevelNeedsItsExtensions) {
     EXPECT_FALSE(ProcessorRunsLevel(ssse3, kDispatchLevels));
 }
 
+TEST(CacheSizeOf, WaysTimesPartitionsTimesLineSizeTimesSets) {
+    const struct {
+        uint32_t ways, partitions, lineSize, sets, bytes;
+    } cases[] = {
+        {8, 1, 64, 64, 32 << 10},     // first-level data cache
+        {16, 1, 64, 4096, 4 << 20},   // shared second-level cache
+        {11, 1, 64, 53248, 37486592}, // third-level cache of 35.75 MiB
+        {4, 2, 64, 128, 64 << 10},    // two partitions
+        {1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const uint32_t ebx = (c.ways - 1) << 22 | (c.partitions - 1) << 12 | (c.lineSize - 1);
+        EXPECT_EQ(CacheSizeOf(ebx, c.sets - 1), c.bytes) << c.ways << " ways, " << c.sets;
+    }
+    EXPECT_EQ(CacheSizeOf(0xFFFFFFFF, 0xFFFFFFFF), UINT32_MAX);
+}
+
+TEST(StreamingThresholdFor, HalfTheLargestCacheOrFourMiB) {
+    EXPECT_EQ(StreamingThresholdFor(37486592), 18743296u);
+    EXPECT_EQ(StreamingThresholdFor(4 << 20), 2u << 20);
+    EXPECT_EQ(StreamingThresholdFor(0), 4u << 20);
+}
+
 TEST(DispatchLevel, SetAtStartUpFromThisProcessor) {
     const CpuidReadings readings = ReadCpuid();
     ASSERT_TRUE(readings.available);
     EXPECT_GE(readings.leaf0Eax, 1u);
     EXPECT_EQ(DispatchLevel, DispatchLevelForCode(ProcessorCode(readings)));
     EXPECT_TRUE(ProcessorRunsLevel(DescribeProcessor(readings), DispatchLevel));
+    EXPECT_EQ(BlockStreamFrom, StreamingThresholdFor(ReadLargestCacheSize()));
 }
 
 } // namespace
