@@ -152,8 +152,10 @@ void FreeBlock(void* block) {
     if (!block)
         return;
     if (BlockFlags(block) & kLargeBlockFlag) {
+        // A free block's links overwrite the owning heap.
         LargeBlockHeader* header = LargeHeaderOf(block);
-        header->heap->ReleaseLarge(header);
+        if (!IsFreeBlock(LargeBlockOf(header)))
+            header->heap->ReleaseLarge(header);
         return;
     }
     FreeSlot* slot = SlotOf(block);

@@ -40,6 +40,10 @@ NH_AHeap::~NH_AHeap() {
     KeepHeapStorage(this);
 }
 
+uint32_t NH_AHeap::Flags() const {
+    return flags_;
+}
+
 void* NH_AHeap::operator new(size_t size) {
     void* object = StringHeap.Allocate(size);
     if (!object)

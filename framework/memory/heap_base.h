@@ -34,7 +34,7 @@ public:
     static void operator delete(void* object);
     static void operator delete(void*, void*) {}
 
-    uint32_t Flags() const { return flags_; }
+    uint32_t Flags() const;
     // The newest chunk, from which new slots are carved; null before the first.
     const ChunkHeader* CurrentChunk() const { return chunks_; }
 

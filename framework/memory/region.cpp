@@ -211,6 +211,7 @@ void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {
 void NH_Heap::ReturnToRegion(LargeBlock* block) {
     RegionHeader* region = block->region;
     uint32_t size = BlockBytes(block);
+    block->sizeWord |= kFreeBlockBit; // stays so when merged into the block before
     const uint32_t before = *TagBefore(AddressOf(block)) & ~kFreeBlockBit;
     if (before != 0) {
         LargeBlock* previous = BlockAt(AddressOf(block) - before);
