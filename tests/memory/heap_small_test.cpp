@@ -212,6 +212,19 @@ TEST(HeapSmallBlocks, ANeverFreeHeapIgnoresFrees) {
     EXPECT_NE(heap.Allocate(40), block);
 }
 
+TEST(HeapSmallBlocks, AnUncachedHeapServesLikeAnyOther) {
+    NH_Heap heap(HeapLocked | HeapUncached);
+    auto* small = static_cast<uint8_t*>(heap.Allocate(100));
+    auto* large = static_cast<uint8_t*>(heap.Allocate(100000));
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    Fill(small, 100, 1);
+    Fill(large, 100000, 2);
+    EXPECT_TRUE(HoldsFill(small, 100, 1));
+    EXPECT_TRUE(HoldsFill(large, 100000, 2));
+    EXPECT_TRUE(TakeCensus(heap).faults.empty());
+}
+
 TEST(HeapSmallBlocks, ASecondFreeOfTheSameSlotChangesNothing) {
     NH_Heap heap;
     void* block = heap.Allocate(40);

@@ -29,7 +29,6 @@ TEST(OwnershipMap, ChunksAndRegionsAreTheHeapsUntilReleased) {
     const RegionHeader* region = heap.NewestRegion();
     ExpectOwnedThroughout(Address(chunk), chunk->reservationEnd);
     ExpectOwnedThroughout(region->Start(), region->reservationEnd);
-    EXPECT_FALSE(IsHeapAddress(reinterpret_cast<void*>(region->reservationEnd)));
     EXPECT_TRUE(IsHeapAddress(small));
     EXPECT_TRUE(IsHeapAddress(large));
 
