@@ -1,6 +1,7 @@
 #include "framework/memory/heap.h"
 
 #include "framework/memory/heap_bytes.h"
+#include "framework/memory/heap_list.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     FreeSlot* slot;
     for (;;) {
         if ((slot = freeSlots_[sizeClass])) {
-            freeSlots_[sizeClass] = slot->next;
-            if (slot->next)
-                slot->next->previous = nullptr;
+            Unlink(freeSlots_[sizeClass], slot);
             break;
         }
         if ((slot = CarveSlot(sizeClass)))
@@ -131,21 +130,11 @@ void NH_Heap::ScrubChunk(ChunkHeader* chunk) {
 }
 
 void NH_Heap::PushFreeSlot(FreeSlot* slot) {
-    FreeSlot*& head = freeSlots_[slot->header.sizeClass];
-    slot->next = head;
-    slot->previous = nullptr;
-    if (head)
-        head->previous = slot;
-    head = slot;
+    PushFront(freeSlots_[slot->header.sizeClass], slot);
 }
 
 void NH_Heap::UnlinkFreeSlot(FreeSlot* slot) {
-    if (slot->previous)
-        slot->previous->next = slot->next;
-    else
-        freeSlots_[slot->header.sizeClass] = slot->next;
-    if (slot->next)
-        slot->next->previous = slot->previous;
+    Unlink(freeSlots_[slot->header.sizeClass], slot);
 }
 
 void FreeBlock(void* block) {

@@ -67,8 +67,6 @@ private:
     void SplitTail(LargeBlock* block, uint32_t need);
     void PushFreeBlock(LargeBlock* block);
     void UnlinkFreeBlock(LargeBlock* block);
-    void PushAllocated(LargeBlockHeader* header);
-    void UnlinkAllocated(LargeBlockHeader* header);
     void ReleaseRegions();
 
     LargeBlockHeader* allocatedLarge_;

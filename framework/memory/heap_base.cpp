@@ -1,6 +1,7 @@
 #include "framework/memory/heap_base.h"
 
 #include "framework/memory/heap.h"
+#include "framework/memory/heap_list.h"
 #include "framework/memory/ownership_map.h"
 #include "framework/platform/virtual_memory.h"
 
@@ -95,17 +96,13 @@ ChunkHeader* NH_AHeap::MakeChunk() {
         return nullptr;
     }
     auto* chunk = static_cast<ChunkHeader*>(base);
-    chunk->next = chunks_;
-    chunk->previous = nullptr;
-    if (chunks_)
-        chunks_->previous = chunk;
     chunk->remaining = PageSize() - sizeof(ChunkHeader);
     chunk->commitEnd = AddressOf(base) + PageSize();
     chunk->reservationEnd = AddressOf(base) + Granularity();
     chunk->liveCount = 0;
     chunk->unused = 0;
     chunk->heap = this;
-    chunks_ = chunk;
+    PushFront(chunks_, chunk);
     return chunk;
 }
 
@@ -120,12 +117,7 @@ void ReleaseChunkSpace(ChunkHeader* chunk) {
 } // namespace
 
 void NH_AHeap::ReleaseChunk(ChunkHeader* chunk) {
-    if (chunk->previous)
-        chunk->previous->next = chunk->next;
-    else
-        chunks_ = chunk->next;
-    if (chunk->next)
-        chunk->next->previous = chunk->previous;
+    Unlink(chunks_, chunk);
     ReleaseChunkSpace(chunk);
 }
 

@@ -1,6 +1,7 @@
 #include "framework/memory/heap.h"
 
 #include "framework/memory/heap_bytes.h"
+#include "framework/memory/heap_list.h"
 
 namespace {
 
@@ -45,37 +46,11 @@ uint8_t* DataOf(LargeBlockHeader* header) {
 } // namespace
 
 void NH_Heap::PushFreeBlock(LargeBlock* block) {
-    block->links.next = largeFree_;
-    block->links.previous = nullptr;
-    if (largeFree_)
-        largeFree_->links.previous = block;
-    largeFree_ = block;
+    PushFront(largeFree_, block);
 }
 
 void NH_Heap::UnlinkFreeBlock(LargeBlock* block) {
-    if (block->links.previous)
-        block->links.previous->links.next = block->links.next;
-    else
-        largeFree_ = block->links.next;
-    if (block->links.next)
-        block->links.next->links.previous = block->links.previous;
-}
-
-void NH_Heap::PushAllocated(LargeBlockHeader* header) {
-    header->next = allocatedLarge_;
-    header->previous = nullptr;
-    if (allocatedLarge_)
-        allocatedLarge_->previous = header;
-    allocatedLarge_ = header;
-}
-
-void NH_Heap::UnlinkAllocated(LargeBlockHeader* header) {
-    if (header->previous)
-        header->previous->next = header->next;
-    else
-        allocatedLarge_ = header->next;
-    if (header->next)
-        header->next->previous = header->previous;
+    Unlink(largeFree_, block);
 }
 
 void* NH_Heap::AllocateLarge(uint32_t size) {
@@ -90,7 +65,7 @@ void* NH_Heap::AllocateLarge(uint32_t size) {
     header->requested = size;
     header->zero[0] = header->zero[1] = header->zero[2] = 0;
     header->flags = kLargeBlockFlag;
-    PushAllocated(header);
+    PushFront(allocatedLarge_, header);
     Unlock();
     if (flags_ & HeapZeroFill)
         ZeroBytes(DataOf(header), size);
@@ -173,11 +148,7 @@ bool NH_Heap::MakeRegion(uint32_t need) {
         return false;
     }
     auto* region = static_cast<RegionHeader*>(base);
-    region->next = regions_;
-    region->previous = nullptr;
-    if (regions_)
-        regions_->previous = region;
-    regions_ = region;
+    PushFront(regions_, region);
     region->zero = 0;
     region->commitEnd = AddressOf(base) + commit;
     region->reservationEnd = AddressOf(base) + reserve;
@@ -199,7 +170,7 @@ void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {
     Lock();
     LargeBlock* block = LargeBlockOf(header);
     if (!IsFreeBlock(block)) {
-        UnlinkAllocated(header);
+        Unlink(allocatedLarge_, header);
         ReturnToRegion(block);
     }
     Unlock();
@@ -237,12 +208,7 @@ void NH_Heap::ReturnToRegion(LargeBlock* block) {
     if (region == regions_ && committed <= kSmallRegionCommit)
         return;
     UnlinkFreeBlock(block);
-    if (region->previous)
-        region->previous->next = region->next;
-    else
-        regions_ = region->next;
-    if (region->next)
-        region->next->previous = region->previous;
+    Unlink(regions_, region);
     ReleaseSpace(region, committed,
                  static_cast<uint32_t>(region->reservationEnd - region->Start()));
 }

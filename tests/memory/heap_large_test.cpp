@@ -209,20 +209,6 @@ TEST(HeapLargeBlocks, ARestSplitOffMergesWithAFreeBlockAfterIt) {
     EXPECT_TRUE(TakeCensus(heap).faults.empty());
 }
 
-TEST(HeapLargeBlocks, AZeroFillHeapZeroesLargeBlocksAndTheirGrowth) {
-    NH_Heap heap(HeapLocked | HeapZeroFill);
-    auto* block = static_cast<uint8_t*>(heap.Allocate(5000));
-    EXPECT_TRUE(AllZero(block, 5000));
-    Fill(block, 5000, 4);
-    FreeBlock(block);
-    block = static_cast<uint8_t*>(heap.Allocate(5000));
-    EXPECT_TRUE(AllZero(block, 5000));
-    Fill(block, 5000, 4);
-    auto* grown = static_cast<uint8_t*>(heap.Reallocate(block, 30000));
-    EXPECT_TRUE(HoldsFill(grown, 5000, 4));
-    EXPECT_TRUE(AllZero(grown + 5000, 25000));
-}
-
 TEST(HeapLargeBlocks, FreesOnANeverFreeHeapChangeNothing) {
     NH_Heap heap(HeapLocked | HeapNeverFree);
     void* block = heap.Allocate(5000);

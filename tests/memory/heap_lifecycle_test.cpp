@@ -98,7 +98,8 @@ TEST(HeapLifecycle, AHeapStartedBeforeItsConstructorKeepsWhatItServed) {
     auto* large = static_cast<uint8_t*>(AllocateOutsideLifetime(early, 3000));
     ASSERT_NE(small, nullptr);
     ASSERT_NE(large, nullptr);
-    EXPECT_EQ(FlagsOutsideLifetime(early), HeapLocked | HeapZeroFill | HeapGeneralMark | HeapStatic);
+    EXPECT_EQ(FlagsOutsideLifetime(early),
+              HeapLocked | HeapZeroFill | HeapGeneralMark | HeapStatic);
     EXPECT_TRUE(AllZero(small, 40));
     EXPECT_TRUE(AllZero(large, 3000));
     Fill(small, 40, 5);

@@ -182,24 +182,38 @@ TEST(HeapSmallBlocks, GrowByAddsToTheRequestedSize) {
     EXPECT_EQ(BlockSize(heap.Reallocate(nullptr, 30)), 30u);
 }
 
-TEST(HeapSmallBlocks, AZeroFillHeapHandsOutZerosAndZeroesGrowth) {
+struct ZeroFillCase {
+    uint32_t size;
+    uint32_t grown; // beyond the block's room
+};
+
+TEST(HeapZeroFill, BlocksReadAsZerosAndSoDoesTheirGrowth) {
+    const ZeroFillCase cases[] = {{40, 200}, {5000, 300000}};
+    for (const ZeroFillCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        NH_Heap heap(HeapLocked | HeapZeroFill);
+        auto* block = static_cast<uint8_t*>(heap.Allocate(c.size));
+        EXPECT_TRUE(AllZero(block, c.size));
+        Fill(block, c.size, 1);
+        FreeBlock(block);
+        auto* again = static_cast<uint8_t*>(heap.Allocate(c.size));
+        ASSERT_EQ(again, block);
+        EXPECT_TRUE(AllZero(again, c.size));
+        Fill(again, c.size, 1);
+        auto* grown = static_cast<uint8_t*>(heap.Reallocate(again, c.grown));
+        EXPECT_TRUE(HoldsFill(grown, c.size, 1));
+        EXPECT_TRUE(AllZero(grown + c.size, c.grown - c.size));
+    }
+}
+
+TEST(HeapZeroFill, GrowthInsideASlotReadsAsZeros) {
     NH_Heap heap(HeapLocked | HeapZeroFill);
     auto* block = static_cast<uint8_t*>(heap.Allocate(40));
-    EXPECT_TRUE(AllZero(block, 40));
     Fill(block, 40, 1);
-    FreeBlock(block);
-    auto* again = static_cast<uint8_t*>(heap.Allocate(40));
-    ASSERT_EQ(again, block);
-    EXPECT_TRUE(AllZero(again, 40));
-
-    Fill(again, 40, 1);
-    heap.Reallocate(again, 30);
-    EXPECT_EQ(heap.Reallocate(again, 40), again);
-    EXPECT_TRUE(HoldsFill(again, 30, 1));
-    EXPECT_TRUE(AllZero(again + 30, 10));
-    auto* moved = static_cast<uint8_t*>(heap.Reallocate(again, 200));
-    EXPECT_TRUE(HoldsFill(moved, 30, 1));
-    EXPECT_TRUE(AllZero(moved + 30, 170));
+    heap.Reallocate(block, 30);
+    EXPECT_EQ(heap.Reallocate(block, 40), block);
+    EXPECT_TRUE(HoldsFill(block, 30, 1));
+    EXPECT_TRUE(AllZero(block + 30, 10));
 }
 
 TEST(HeapSmallBlocks, ANeverFreeHeapIgnoresFrees) {
