@@ -10,19 +10,16 @@ constexpr uint32_t kTrailSurrogateFirst = 0xDC00;
 constexpr uint32_t kTrailSurrogateLast = 0xDFFF;
 constexpr uint32_t kFirstSupplementary = 0x10000;
 
-// Continuation bytes announced by a first byte, as the lenient decoder reads
-// them (0xF8 and above announce sequences no legal text has).
-int32_t ContinuationBytes(uint8_t first) {
-    if (first < 0xC0)
-        return 0;
-    if (first < 0xE0)
-        return 1;
-    if (first < 0xF0)
-        return 2;
-    if (first < 0xF8)
-        return 3;
-    return first < 0xFC ? 4 : 5;
-}
+// Continuation bytes announced by each first byte, as the lenient decoder
+// reads them (0xF8 and above announce sequences no legal text has).
+struct ContinuationTable {
+    uint8_t extra[256];
+    constexpr ContinuationTable() : extra() {
+        for (int byte = 0xC0; byte < 0x100; ++byte)
+            extra[byte] = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : byte < 0xF8 ? 3 : byte < 0xFC ? 4 : 5;
+    }
+};
+constexpr ContinuationTable kContinuation;
 
 // What a sequence's bytes add up to beyond its code point, by length.
 constexpr uint32_t kSequenceOffset[] = {0, 0x00000000, 0x00003080, 0x000E2080, 0x03C82080};
@@ -81,7 +78,18 @@ Utf8Result DecodeUtf8(WideChar*& target, const char*& source, const char* source
                       const WideChar* targetEnd, int32_t* count) {
     while (source < sourceEnd) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(source);
-        int32_t extra = ContinuationBytes(bytes[0]);
+        if (bytes[0] < 0x80) {
+            if (count) {
+                ++*count;
+            } else {
+                if (target == targetEnd)
+                    return kUtf8TargetFull;
+                *target++ = bytes[0];
+            }
+            ++source;
+            continue;
+        }
+        int32_t extra = kContinuation.extra[bytes[0]];
         if (extra >= sourceEnd - source)
             return kUtf8SourceIncomplete;
         if (!IsLegalUtf8Sequence(source, extra + 1))
@@ -117,7 +125,7 @@ bool IsLegalUtf8Sequence(const char* bytes, int32_t length) {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes);
     if ((b[0] >= 0x80 && b[0] < 0xC2) || b[0] > 0xF4)
         return false;
-    if (ContinuationBytes(b[0]) != length - 1)
+    if (kContinuation.extra[b[0]] != length - 1)
         return false;
     for (int32_t i = 1; i < length; ++i)
         if (b[i] < 0x80 || b[i] > 0xBF)
