@@ -148,15 +148,15 @@ KV_INIT_STAGE(3) EmptyStringGlobal<WideChar> gEmptyWide;
 WideChar* WidenToNewBuffer(const char* source, int32_t count) {
     WideChar* text = NewBuffer<WideChar>(CapacityFor<WideChar>(count), 0);
     int32_t length = 0;
-    if (IsMultiByteCodePage() || StringCodePage != 0) {
-        length = platform::MultiByteToWide(StringCodePage, source, count, text, count);
-        if (length < 0)
-            length = 0;
-    } else {
+    if (ConvertsByteByByte()) {
         while (length < count && source[length] != 0) {
             text[length] = static_cast<unsigned char>(source[length]);
             ++length;
         }
+    } else {
+        length = platform::MultiByteToWide(StringCodePage, source, count, text, count);
+        if (length < 0)
+            length = 0;
     }
     text[length] = 0;
     HeaderOf(text)->length = length;
@@ -170,16 +170,16 @@ char* NarrowToNewBuffer(const WideChar* source, int32_t count) {
     uint32_t capacity = RoundUp8(2 * static_cast<uint64_t>(count) + 1);
     char* text = NewBuffer<char>(capacity, 0);
     int32_t length = 0;
-    if (IsMultiByteCodePage() || StringCodePage != 0) {
-        int32_t limit = static_cast<int32_t>(capacity - 1);
-        length = platform::WideToMultiByte(StringCodePage, source, count, text, limit);
-        if (length < 0 || length > limit)
-            length = 0;
-    } else {
+    if (ConvertsByteByByte()) {
         while (length < count && (source[length] & 0xFF) != 0) {
             text[length] = static_cast<char>(source[length] & 0xFF);
             ++length;
         }
+    } else {
+        int32_t limit = static_cast<int32_t>(capacity - 1);
+        length = platform::WideToMultiByte(StringCodePage, source, count, text, limit);
+        if (length < 0 || length > limit)
+            length = 0;
     }
     text[length] = 0;
     HeaderOf(text)->length = length;

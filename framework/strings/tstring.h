@@ -9,6 +9,7 @@
 #include "framework/platform/wide_char.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 struct TStringHeader {
@@ -24,10 +25,15 @@ constexpr int32_t kStringEnd = 0x7FFFFFFF;
 // Characters of a zero-terminated text before its terminator, at most
 // kStringEnd.
 template <typename CharT> int32_t TextLength(const CharT* text) {
-    int32_t length = 0;
-    while (length < kStringEnd && text[length] != 0)
-        ++length;
-    return length;
+    if constexpr (std::is_same_v<CharT, char>) {
+        size_t length = std::strlen(text);
+        return length < size_t{kStringEnd} ? static_cast<int32_t>(length) : kStringEnd;
+    } else {
+        int32_t length = 0;
+        while (length < kStringEnd && text[length] != 0)
+            ++length;
+        return length;
+    }
 }
 
 // Trim flags.

@@ -427,6 +427,38 @@ TEST(Utf8Strings, AnsiTextToUtf8AndBack) {
     }
 }
 
+TEST(Utf8Strings, NarrowingKeepsLowBytesUpToAZeroLowByte) {
+    // The ANSI form follows the single-byte narrowing of the wide text: the
+    // low 8 bits of each unit, up to the first unit whose low 8 bits are 0.
+    struct Case {
+        const char* utf8;
+        const char* ansi;
+    };
+    const Case cases[] = {
+        {"a\xC4\x80"
+         "b",
+         "a"},                    // U+0100
+        {"\xE2\x82\xAC", "\xAC"}, // U+20AC
+        {"x\xF0\x9F\x98\x80"
+         "y",
+         "x="}, // U+D83D U+DE00
+    };
+    for (const Case& c : cases) {
+        TString<char> ansi;
+        FromUtf8(c.utf8, ansi);
+        EXPECT_EQ(Show(ansi), c.ansi) << c.utf8;
+    }
+    // The capacity is the one the wide-to-narrow conversion gives: 10 units,
+    // roundup8(2 * 10 + 1) bytes.
+    TString<char> ansi;
+    FromUtf8("0123456789", ansi);
+    EXPECT_EQ(ansi.Capacity(), 24u);
+    TString<char> utf8;
+    ToUtf8(utf8, "0123456\xE9");
+    EXPECT_EQ(utf8.Length(), 9);
+    EXPECT_EQ(utf8.Capacity(), 16u);
+}
+
 TEST(Utf8Strings, EmptyIllFormedAndCutInput) {
     TString<char> target("old");
     ToUtf8(target, nullptr);
