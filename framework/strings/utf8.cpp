@@ -192,34 +192,34 @@ Utf8Result Decode(const char*& source, const char* sourceEnd, Sink& output) {
     return result;
 }
 
-} // namespace
-
-Utf8Result EncodeUtf8(const WideChar*& source, const WideChar* sourceEnd, char*& target,
-                      const char* targetEnd, int32_t* count) {
+// Runs `code` (sink -> result) counting into *count when it is given, else
+// writing into [target, targetEnd) and advancing target.
+template <typename Unit, typename Code>
+Utf8Result CountOrWrite(Unit*& target, const Unit* targetEnd, int32_t* count, const Code& code) {
     if (count) {
         CountOnly counter;
-        Utf8Result result = Encode(source, sourceEnd, counter);
+        Utf8Result result = code(counter);
         *count += counter.counted;
         return result;
     }
-    WriteInto<char> writer{target, targetEnd};
-    Utf8Result result = Encode(source, sourceEnd, writer);
+    WriteInto<Unit> writer{target, targetEnd};
+    Utf8Result result = code(writer);
     target = writer.at;
     return result;
 }
 
+} // namespace
+
+Utf8Result EncodeUtf8(const WideChar*& source, const WideChar* sourceEnd, char*& target,
+                      const char* targetEnd, int32_t* count) {
+    return CountOrWrite(target, targetEnd, count,
+                        [&](auto& sink) { return Encode(source, sourceEnd, sink); });
+}
+
 Utf8Result DecodeUtf8(WideChar*& target, const char*& source, const char* sourceEnd,
                       const WideChar* targetEnd, int32_t* count) {
-    if (count) {
-        CountOnly counter;
-        Utf8Result result = Decode(source, sourceEnd, counter);
-        *count += counter.counted;
-        return result;
-    }
-    WriteInto<WideChar> writer{target, targetEnd};
-    Utf8Result result = Decode(source, sourceEnd, writer);
-    target = writer.at;
-    return result;
+    return CountOrWrite(target, targetEnd, count,
+                        [&](auto& sink) { return Decode(source, sourceEnd, sink); });
 }
 
 bool IsLegalUtf8Sequence(const char* bytes, int32_t length) {

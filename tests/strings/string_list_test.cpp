@@ -19,14 +19,24 @@ template <typename CharT> std::vector<std::string> Items(const TDoubleList& list
 
 using Strings = std::vector<std::string>;
 
+struct SplitCase {
+    const WideChar* text;
+    const WideChar* separators;
+    bool trim;
+    Strings items;
+};
+
+template <size_t N> void ExpectSplits(const SplitCase (&cases)[N]) {
+    for (const SplitCase& c : cases) {
+        TDoubleList list;
+        SplitToList(list, c.text, c.separators, c.trim);
+        EXPECT_EQ(Items<WideChar>(list), c.items) << Show(TString<WideChar>(c.text));
+        EXPECT_EQ(list.Count(), static_cast<int32_t>(c.items.size()));
+    }
+}
+
 TEST(SplitToList, SeparatorSetsAndTrimming) {
-    struct Case {
-        const WideChar* text;
-        const WideChar* separators;
-        bool trim;
-        Strings items;
-    };
-    const Case cases[] = {
+    const SplitCase cases[] = {
         {KV_WIDE("\tx \t|y"), KV_WIDE("|"), true, {"x", "y"}},
         {KV_WIDE("\tx \t|y"), KV_WIDE("|"), false, {"\\u0009x \\u0009", "y"}},
         {KV_WIDE("a\nb|c"), KV_WIDE("|"), true, {"a\\u000Ab", "c"}},
@@ -39,36 +49,21 @@ TEST(SplitToList, SeparatorSetsAndTrimming) {
         {KV_WIDE("|"), KV_WIDE("|"), true, {}},
         {KV_WIDE(""), KV_WIDE("|"), true, {}},
     };
-    for (const Case& c : cases) {
-        TDoubleList list;
-        SplitToList(list, c.text, c.separators, c.trim);
-        EXPECT_EQ(Items<WideChar>(list), c.items) << Show(TString<WideChar>(c.text));
-        EXPECT_EQ(list.Count(), static_cast<int32_t>(c.items.size()));
-    }
+    ExpectSplits(cases);
 }
 
 TEST(SplitToList, AnEmptySetReadsZeroTerminatedItems) {
     const WideChar items[] = {'a', 'b', 0, 'c', 'd', 0, 0};
     const WideChar trimmed[] = {' ', 'a', 0, ' ', 0, 'b', 0, 0};
     const WideChar none[] = {0, 'x', 0, 0};
-    struct Case {
-        const WideChar* text;
-        const WideChar* separators;
-        bool trim;
-        Strings items;
-    };
-    const Case cases[] = {
+    const SplitCase cases[] = {
         {items, KV_WIDE(""), false, {"ab", "cd"}},
         {items, nullptr, false, {"ab", "cd"}},
         {trimmed, nullptr, true, {"a", "b"}},
         {trimmed, nullptr, false, {" a", " ", "b"}},
         {none, nullptr, false, {}}, // the first item is the empty one that ends the list
     };
-    for (const Case& c : cases) {
-        TDoubleList list;
-        SplitToList(list, c.text, c.separators, c.trim);
-        EXPECT_EQ(Items<WideChar>(list), c.items);
-    }
+    ExpectSplits(cases);
 }
 
 TEST(SplitToList, TheTargetIsEmptiedFirst) {

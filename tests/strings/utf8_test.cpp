@@ -404,6 +404,19 @@ TEST(IsLegalUtf8Sequence, BoundsOfTheSecondByteAndOfTheLength) {
         EXPECT_EQ(IsLegalUtf8Sequence(c.bytes.data(), c.length), c.legal) << c.bytes;
 }
 
+struct FromUtf8Case {
+    const char* utf8;
+    const char* ansi;
+};
+
+template <size_t N> void ExpectFromUtf8(const FromUtf8Case (&cases)[N]) {
+    for (const FromUtf8Case& c : cases) {
+        TString<char> ansi("old");
+        FromUtf8(c.utf8, ansi);
+        EXPECT_EQ(Show(ansi), c.ansi) << c.utf8;
+    }
+}
+
 TEST(Utf8Strings, AnsiTextToUtf8AndBack) {
     struct Case {
         const char* ansi;
@@ -430,11 +443,7 @@ TEST(Utf8Strings, AnsiTextToUtf8AndBack) {
 TEST(Utf8Strings, NarrowingKeepsLowBytesUpToAZeroLowByte) {
     // The ANSI form follows the single-byte narrowing of the wide text: the
     // low 8 bits of each unit, up to the first unit whose low 8 bits are 0.
-    struct Case {
-        const char* utf8;
-        const char* ansi;
-    };
-    const Case cases[] = {
+    const FromUtf8Case cases[] = {
         {"a\xC4\x80"
          "b",
          "a"},                    // U+0100
@@ -443,11 +452,7 @@ TEST(Utf8Strings, NarrowingKeepsLowBytesUpToAZeroLowByte) {
          "y",
          "x="}, // U+D83D U+DE00
     };
-    for (const Case& c : cases) {
-        TString<char> ansi;
-        FromUtf8(c.utf8, ansi);
-        EXPECT_EQ(Show(ansi), c.ansi) << c.utf8;
-    }
+    ExpectFromUtf8(cases);
     // The capacity is the one the wide-to-narrow conversion gives: 10 units,
     // roundup8(2 * 10 + 1) bytes.
     TString<char> ansi;
@@ -467,11 +472,7 @@ TEST(Utf8Strings, EmptyIllFormedAndCutInput) {
     ToUtf8(target, "");
     EXPECT_TRUE(target.IsEmpty());
 
-    struct Case {
-        const char* utf8;
-        const char* ansi;
-    };
-    const Case cases[] = {
+    const FromUtf8Case cases[] = {
         {"\xFF"
          "abc",
          ""},
@@ -482,11 +483,7 @@ TEST(Utf8Strings, EmptyIllFormedAndCutInput) {
          "ab"},
         {"\xC3\xA9\xED\xA0\x80", "\xE9"},
     };
-    for (const Case& c : cases) {
-        TString<char> ansi("old");
-        FromUtf8(c.utf8, ansi);
-        EXPECT_EQ(Show(ansi), c.ansi) << c.utf8;
-    }
+    ExpectFromUtf8(cases);
     TString<char> ansi("old");
     FromUtf8(nullptr, ansi);
     EXPECT_TRUE(ansi.IsEmpty());
