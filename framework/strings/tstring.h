@@ -102,7 +102,8 @@ public:
         TStringHeader* header = Header();
         int32_t length = header->length;
         // Appending to an owned buffer with room needs no move and no growth.
-        if (header->refCount == 1 && static_cast<uint32_t>(position) >= uint32_t(length) &&
+        if (header->refCount == 1 &&
+            static_cast<uint32_t>(position) >= static_cast<uint32_t>(length) &&
             header->capacity / sizeof(CharT) > static_cast<uint32_t>(length) + 1) {
             text_[length] = ch;
             text_[length + 1] = 0;
