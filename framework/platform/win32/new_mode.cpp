@@ -1,0 +1,9 @@
+#include "framework/platform/new_mode.h"
+
+#include <new.h>
+
+namespace platform {
+
+void LetMallocCallNewHandler() { _set_new_mode(1); }
+
+} // namespace platform
