@@ -36,9 +36,13 @@ TErrorTarget MakeDefaultTarget(bool useDefault) {
     return target;
 }
 
-void SetMainWindow(platform::WindowHandle window) { gMainWindow = window; }
+void SetMainWindow(platform::WindowHandle window) {
+    gMainWindow = window;
+}
 
-uint32_t StartupThreadId() { return gStartupThread.id; }
+uint32_t StartupThreadId() {
+    return gStartupThread.id;
+}
 
 void PostError(const TErrorTarget& target, const TException& record) {
     TException local(record);

@@ -15,7 +15,7 @@ constexpr uint32_t kErrorMessage = 0x8000 + 1003; // the application range + 100
 constexpr uint32_t kNoTargetThread = 0xFFFFFFFFu;
 
 struct TErrorTarget {
-    uint32_t thread;              // receiving thread, or kNoTargetThread
+    uint32_t thread;               // receiving thread, or kNoTargetThread
     platform::WindowHandle window; // receiving window, or null
 };
 

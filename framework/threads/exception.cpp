@@ -39,7 +39,9 @@ AException::AException() : text_(sDefault.text_.Get() ? *sDefault.text_.Get() : 
 
 AException::AException(const AException&) : AException() {}
 
-const AException& AException::Default() { return sDefault; }
+const AException& AException::Default() {
+    return sDefault;
+}
 
 TException::TException(const char* message, int32_t code)
     : code_(code), message_(TSharedText::CopyOf(message)) {}

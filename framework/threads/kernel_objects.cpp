@@ -15,7 +15,9 @@ void TKernelEvent::Reset() {
     platform::UnsignalEvent(handle);
 }
 
-void TKernelEvent::Wait() { platform::WaitForEvent(handle); }
+void TKernelEvent::Wait() {
+    platform::WaitForEvent(handle);
+}
 
 void TKernelEvent::Close() {
     platform::CloseEvent(handle);
@@ -31,11 +33,18 @@ void TKernelSemaphore::Create() {
     handle = platform::CreateCountingSemaphore(kSemaphoreUnits, kSemaphoreUnits);
 }
 
-void TKernelSemaphore::Acquire() { platform::AcquireSemaphore(handle); }
+void TKernelSemaphore::Acquire() {
+    platform::AcquireSemaphore(handle);
+}
 
-void TKernelSemaphore::Release() { platform::ReleaseSemaphoreUnit(handle); }
+void TKernelSemaphore::Release() {
+    platform::ReleaseSemaphoreUnit(handle);
+}
 
 void TKernelSemaphore::Close() {
     platform::CloseSemaphore(handle);
     handle = nullptr;
 }
+
+static_assert(sizeof(TKernelEvent) == 8, "handle and state byte");
+static_assert(sizeof(TKernelSemaphore) == 8, "handle and maximum");

@@ -11,9 +11,13 @@ TThread::~TThread() {
     }
 }
 
-uint32_t TThread::Run() { return 0; }
+uint32_t TThread::Run() {
+    return 0;
+}
 
-uint32_t TThread::RunThread(void* object) { return static_cast<TThread*>(object)->Run(); }
+uint32_t TThread::RunThread(void* object) {
+    return static_cast<TThread*>(object)->Run();
+}
 
 bool TThread::Start() {
     if (handle_)

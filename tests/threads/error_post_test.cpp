@@ -75,13 +75,8 @@ TEST(PostError, AThreadTargetGetsMessage33771WithARecordItOwns) {
 
     auto received = receiver.Stop();
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].message, 33771u);
-    EXPECT_EQ(received[0].wParam, 0u);
-    EXPECT_TRUE(received[0].hadRecord);
-    EXPECT_EQ(received[0].text, "The disk is full.");
-    EXPECT_EQ(received[0].code, 112);
-    EXPECT_EQ(received[1].text, "second");
-    EXPECT_EQ(received[1].code, 3);
+    ExpectErrorRecord(received[0], "The disk is full.", 112);
+    ExpectErrorRecord(received[1], "second", 3);
 }
 
 TEST(PostError, APostThatCannotBeQueuedNeitherThrowsNorKeepsTheCopy) {
@@ -123,7 +118,7 @@ TEST_F(QuietCaller, AReportToAThreadIsDroppedButWithNoDestinationIsThrown) {
     PostError(TErrorTarget{thread, nullptr}, "delivered", 3);
     auto received = receiver.Stop();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].text, "delivered");
+    ExpectErrorRecord(received[0], "delivered", 3);
 }
 
 TEST(MakeDefaultTarget, NamesNothingUnlessAskedForTheDefault) {
@@ -150,10 +145,7 @@ TEST(MakeDefaultTarget, TheDefaultTargetReachesTheStartupThreadsQueue) {
     PostError(MakeDefaultTarget(true), "to myself", 8);
     platform::ThreadMessage message;
     ASSERT_TRUE(platform::WaitForThreadMessage(&message));
-    ReceivedMessage received = TakeRecord(message.message, message.wParam, message.lParam);
-    EXPECT_EQ(received.message, kErrorMessage);
-    EXPECT_EQ(received.text, "to myself");
-    EXPECT_EQ(received.code, 8);
+    ExpectErrorRecord(TakeRecord(message.message, message.wParam, message.lParam), "to myself", 8);
 }
 
 TEST(OutOfMemory, TheNewHandlerThrowsOutOfMemoryWithCodeZero) {

@@ -62,8 +62,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        auto* self =
-            reinterpret_cast<WindowReceiver*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<WindowReceiver*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (message == kErrorMessage && self) {
             self->received_.push_back(TakeRecord(message, wParam, lParam));
             return 0;
@@ -89,11 +88,7 @@ TEST(PostErrorToWindow, TheWindowGetsMessage33771WithARecordItOwns) {
 
     auto received = receiver.Close();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].message, 33771u);
-    EXPECT_EQ(received[0].wParam, 0u);
-    EXPECT_TRUE(received[0].hadRecord);
-    EXPECT_EQ(received[0].text, "Access is denied.");
-    EXPECT_EQ(received[0].code, 5);
+    ExpectErrorRecord(received[0], "Access is denied.", 5);
 }
 
 TEST(PostErrorToWindow, AThreadTargetTakesPrecedenceOverAWindow) {
@@ -104,7 +99,7 @@ TEST(PostErrorToWindow, AThreadTargetTakesPrecedenceOverAWindow) {
     EXPECT_TRUE(window.Close().empty());
     auto received = thread.Stop();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].text, "to the thread");
+    ExpectErrorRecord(received[0], "to the thread", 1);
 }
 
 TEST(PostErrorToWindow, AQuietThreadsReportIsDroppedButWithNoDestinationIsThrown) {
@@ -120,7 +115,7 @@ TEST(PostErrorToWindow, AQuietThreadsReportIsDroppedButWithNoDestinationIsThrown
 
     auto received = receiver.Close();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].text, "delivered");
+    ExpectErrorRecord(received[0], "delivered", 3);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "framework/threads/kernel_objects.h"
 #include "framework/threads/thread.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ inline ReceivedMessage TakeRecord(uint32_t message, uintptr_t wParam, intptr_t l
         delete record;
     }
     return received;
+}
+
+// A received message is an error report carrying `text` and `code`.
+inline void ExpectErrorRecord(const ReceivedMessage& received, const char* text, int32_t code) {
+    EXPECT_EQ(received.message, 33771u);
+    EXPECT_EQ(received.wParam, 0u);
+    EXPECT_TRUE(received.hadRecord);
+    EXPECT_EQ(received.text, text);
+    EXPECT_EQ(received.code, code);
 }
 
 class RecordReceiver : public TThread {

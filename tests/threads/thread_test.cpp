@@ -22,24 +22,36 @@ public:
     std::atomic<bool> handleRecordedAtStart{false};
 };
 
-// A body that waits at a gate held by the test, then says it has ended.
+// Three events around a body: it sets `entered`, waits at `gate`, sets `ended`.
+struct Gates {
+    TKernelEvent entered{}, gate{}, ended{};
+    Gates() {
+        entered.Create(false);
+        gate.Create(false);
+        ended.Create(false);
+    }
+    ~Gates() {
+        entered.Close();
+        gate.Close();
+        ended.Close();
+    }
+};
+
+// A body that keeps nothing of its object once it has entered, so it may
+// outlive the object.
 class GateWaiter : public TThread {
 public:
-    GateWaiter(TKernelEvent* entered, TKernelEvent* gate, TKernelEvent* ended)
-        : TThread("GateWaiter"), entered_(entered), gate_(gate), ended_(ended) {}
+    explicit GateWaiter(Gates* gates) : TThread("GateWaiter"), gates_(gates) {}
     uint32_t Run() override {
-        TKernelEvent* gate = gate_;
-        TKernelEvent* ended = ended_;
-        entered_->Set();
-        gate->Wait();
-        ended->Set();
+        Gates* gates = gates_;
+        gates->entered.Set();
+        gates->gate.Wait();
+        gates->ended.Set();
         return 0;
     }
 
 private:
-    TKernelEvent* entered_;
-    TKernelEvent* gate_;
-    TKernelEvent* ended_;
+    Gates* gates_;
 };
 
 TEST(TThread, StartsWithoutAThreadAndJoinsOnDestruction) {
@@ -70,47 +82,35 @@ TEST(TThread, TheBaseBodyRunsAndEndsAtOnce) {
 }
 
 TEST(TThread, StartRefusesWhileAThreadIsRecordedAndRunsAgainAfterJoin) {
-    TKernelEvent entered{}, gate{}, ended{};
-    entered.Create(false);
-    gate.Create(false);
-    ended.Create(false);
+    Gates gates;
     {
-        GateWaiter waiter(&entered, &gate, &ended);
+        GateWaiter waiter(&gates);
         ASSERT_TRUE(waiter.Start());
         EXPECT_FALSE(waiter.Start());
-        entered.Wait();
-        gate.Set();
+        gates.entered.Wait();
+        gates.gate.Set();
         EXPECT_TRUE(waiter.Join());
-        ended.Wait();
+        gates.ended.Wait();
 
-        entered.Reset();
-        ended.Reset();
+        gates.entered.Reset();
+        gates.ended.Reset();
         ASSERT_TRUE(waiter.Start());
-        entered.Wait();
+        gates.entered.Wait();
     } // the destructor joins the second run, which passes the open gate
-    ended.Wait();
-    entered.Close();
-    gate.Close();
-    ended.Close();
+    gates.ended.Wait();
 }
 
 TEST(TThread, WithoutTheJoinFlagDestructionDoesNotWaitForARunningThread) {
-    TKernelEvent entered{}, gate{}, ended{};
-    entered.Create(false);
-    gate.Create(false);
-    ended.Create(false);
+    Gates gates;
     {
-        GateWaiter waiter(&entered, &gate, &ended);
+        GateWaiter waiter(&gates);
         waiter.SetJoinOnDestruction(false);
         EXPECT_FALSE(waiter.JoinsOnDestruction());
         ASSERT_TRUE(waiter.Start());
-        entered.Wait();
+        gates.entered.Wait();
     } // returns while the body still waits at the closed gate
-    gate.Set();
-    ended.Wait();
-    entered.Close();
-    gate.Close();
-    ended.Close();
+    gates.gate.Set();
+    gates.ended.Wait();
 }
 
 // The owner pattern: a worker that waits for work until told to stop; its

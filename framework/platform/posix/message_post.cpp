@@ -86,9 +86,13 @@ bool PostToThread(uint32_t thread, uint32_t message, uintptr_t wParam, intptr_t 
     return true;
 }
 
-bool PostToWindow(WindowHandle, uint32_t, uintptr_t, intptr_t) { return false; }
+bool PostToWindow(WindowHandle, uint32_t, uintptr_t, intptr_t) {
+    return false;
+}
 
-void OpenThreadMessageQueue() { tOwnQueue.Open(); }
+void OpenThreadMessageQueue() {
+    tOwnQueue.Open();
+}
 
 bool WaitForThreadMessage(ThreadMessage* message) {
     Queue* queue = tOwnQueue.Open();

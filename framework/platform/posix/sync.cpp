@@ -62,7 +62,9 @@ template <typename Next> bool Change(void* handle, Next next) {
     return done;
 }
 
-void Close(void* handle) { delete static_cast<Waitable*>(handle); }
+void Close(void* handle) {
+    delete static_cast<Waitable*>(handle);
+}
 
 pthread_mutex_t* Native(CriticalSection* section) {
     return reinterpret_cast<pthread_mutex_t*>(section->storage);
@@ -85,21 +87,29 @@ bool UnsignalEvent(EventHandle event) {
     return Change(event, [](int32_t) { return 0; });
 }
 
-bool WaitForEvent(EventHandle event) { return Wait(event); }
+bool WaitForEvent(EventHandle event) {
+    return Wait(event);
+}
 
-void CloseEvent(EventHandle event) { Close(event); }
+void CloseEvent(EventHandle event) {
+    Close(event);
+}
 
 SemaphoreHandle CreateCountingSemaphore(int32_t initial, int32_t maximum) {
     return NewWaitable(initial, maximum, true);
 }
 
-bool AcquireSemaphore(SemaphoreHandle semaphore) { return Wait(semaphore); }
+bool AcquireSemaphore(SemaphoreHandle semaphore) {
+    return Wait(semaphore);
+}
 
 bool ReleaseSemaphoreUnit(SemaphoreHandle semaphore) {
     return Change(semaphore, [](int32_t free) { return free + 1; });
 }
 
-void CloseSemaphore(SemaphoreHandle semaphore) { Close(semaphore); }
+void CloseSemaphore(SemaphoreHandle semaphore) {
+    Close(semaphore);
+}
 
 void InitCriticalSection(CriticalSection* section) {
     pthread_mutexattr_t attributes;
@@ -109,10 +119,16 @@ void InitCriticalSection(CriticalSection* section) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-void DeleteCriticalSection(CriticalSection* section) { pthread_mutex_destroy(Native(section)); }
+void DeleteCriticalSection(CriticalSection* section) {
+    pthread_mutex_destroy(Native(section));
+}
 
-void EnterCriticalSection(CriticalSection* section) { pthread_mutex_lock(Native(section)); }
+void EnterCriticalSection(CriticalSection* section) {
+    pthread_mutex_lock(Native(section));
+}
 
-void LeaveCriticalSection(CriticalSection* section) { pthread_mutex_unlock(Native(section)); }
+void LeaveCriticalSection(CriticalSection* section) {
+    pthread_mutex_unlock(Native(section));
+}
 
 } // namespace platform

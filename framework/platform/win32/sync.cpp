@@ -11,9 +11,13 @@ EventHandle CreateManualResetEvent(bool signalled) {
     return CreateEventA(nullptr, TRUE, signalled ? TRUE : FALSE, nullptr);
 }
 
-bool SignalEvent(EventHandle event) { return SetEvent(event) != 0; }
+bool SignalEvent(EventHandle event) {
+    return SetEvent(event) != 0;
+}
 
-bool UnsignalEvent(EventHandle event) { return ResetEvent(event) != 0; }
+bool UnsignalEvent(EventHandle event) {
+    return ResetEvent(event) != 0;
+}
 
 bool WaitForEvent(EventHandle event) {
     return WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0;
@@ -45,12 +49,20 @@ static CRITICAL_SECTION* Native(CriticalSection* section) {
     return reinterpret_cast<CRITICAL_SECTION*>(section->storage);
 }
 
-void InitCriticalSection(CriticalSection* section) { InitializeCriticalSection(Native(section)); }
+void InitCriticalSection(CriticalSection* section) {
+    InitializeCriticalSection(Native(section));
+}
 
-void DeleteCriticalSection(CriticalSection* section) { ::DeleteCriticalSection(Native(section)); }
+void DeleteCriticalSection(CriticalSection* section) {
+    ::DeleteCriticalSection(Native(section));
+}
 
-void EnterCriticalSection(CriticalSection* section) { ::EnterCriticalSection(Native(section)); }
+void EnterCriticalSection(CriticalSection* section) {
+    ::EnterCriticalSection(Native(section));
+}
 
-void LeaveCriticalSection(CriticalSection* section) { ::LeaveCriticalSection(Native(section)); }
+void LeaveCriticalSection(CriticalSection* section) {
+    ::LeaveCriticalSection(Native(section));
+}
 
 } // namespace platform

@@ -32,7 +32,9 @@ ThreadHandle CreateHeldThread(ThreadEntry entry, void* argument) {
     return thread;
 }
 
-void ReleaseHeldThread(ThreadHandle thread) { ResumeThread(thread); }
+void ReleaseHeldThread(ThreadHandle thread) {
+    ResumeThread(thread);
+}
 
 WaitOutcome WaitForThread(ThreadHandle thread) {
     switch (WaitForSingleObject(thread, INFINITE)) {
@@ -45,6 +47,8 @@ WaitOutcome WaitForThread(ThreadHandle thread) {
     }
 }
 
-void CloseThread(ThreadHandle thread) { CloseHandle(thread); }
+void CloseThread(ThreadHandle thread) {
+    CloseHandle(thread);
+}
 
 } // namespace platform
