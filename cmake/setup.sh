@@ -8,7 +8,6 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
-  NEED_UPDATE=1
 fi
 
 for p in g++-multilib g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth ninja-build cmake \
