@@ -121,23 +121,27 @@ int32_t FindFolded(const WideChar* text, int32_t length, const WideChar* needle)
 
 // The shared empty buffers. The pointers are constant-initialised, so a
 // string made before the start-up stage below still finds its buffer; the
-// stage object holds the framework's own reference until exit.
+// stage objects build both buffers at start-up otherwise.
 template <typename CharT> CharT* gEmptyText = nullptr;
 
+// The framework's own hold on each shared empty buffer. Reference counts are
+// plain integers, yet empty strings are made and dropped on every thread, so
+// concurrent updates of these two counts can be lost: the hold is large enough
+// that lost updates never bring a count to zero. The buffers are kept to the
+// end of the process, so strings released late during exit still find them.
+constexpr int32_t kEmptyBufferHold = 0x10000000;
+
 template <typename CharT> CharT* SharedEmptyText() {
-    if (!gEmptyText<CharT>)
-        gEmptyText<CharT> = CopyToNewBuffer<CharT>(nullptr, 0);
+    if (!gEmptyText<CharT>) {
+        CharT* text = CopyToNewBuffer<CharT>(nullptr, 0);
+        HeaderOf(text)->refCount = kEmptyBufferHold;
+        gEmptyText<CharT> = text;
+    }
     return gEmptyText<CharT>;
 }
 
 template <typename CharT> struct EmptyStringGlobal {
     EmptyStringGlobal() { SharedEmptyText<CharT>(); }
-    ~EmptyStringGlobal() {
-        CharT* text = gEmptyText<CharT>;
-        gEmptyText<CharT> = nullptr;
-        if (text && --HeaderOf(text)->refCount == 0)
-            FreeBlock(HeaderOf(text));
-    }
 };
 
 KV_INIT_STAGE(3) EmptyStringGlobal<char> gEmptyNarrow;
