@@ -1,5 +1,6 @@
 #include "framework/memory/heap_base.h"
 
+#include <exception>
 #include <new>
 
 // When the platform refuses address space, the process new handler (the
@@ -13,7 +14,12 @@ bool NH_AHeap::OutOfMemory() {
     bool retry = false;
     {
         NH_LockGuard guard(GlobalHeapLock);
-        if (!(flags_ & HeapNoNewHandler)) {
+        // While an exception is propagating on this thread the handler is not
+        // asked: the exception machinery itself allocates while it holds its
+        // own locks (the unwinder sorts its frame tables with malloc), and a
+        // second exception raised in there would never get out. Such an
+        // allocation gives up and the run time copes with the null.
+        if (!(flags_ & HeapNoNewHandler) && std::uncaught_exceptions() == 0) {
             if (std::new_handler handler = std::get_new_handler()) {
                 handler();
                 retry = true;
