@@ -1,8 +1,6 @@
 #include "framework/patterns/pattern_classes.h"
 #include "framework/patterns/pattern_engines.h"
 
-#include <cstdlib>
-
 namespace {
 
 // Largest bit table of entered (position, state) pairs: 4 MiB.
@@ -109,31 +107,27 @@ bool BacktrackingEngine::EnteredBefore(int32_t position, int32_t branch) {
         word |= mask;
         return before;
     }
-    // Without the table only a loop that consumes nothing is cut: such a
-    // loop comes back to a two-way branch that is still on the stack at the
-    // same position. Positions on the stack never decrease.
+    // Without the table only a loop that consumes nothing is cut. Every loop
+    // goes back through the second successor of a repetition's branch, which
+    // is tried first, so the branch is still on the stack at the same
+    // position when the loop comes round. Positions on the stack never
+    // decrease.
     for (auto it = choices_.rbegin(); it != choices_.rend() && it->position == position; ++it)
-        if (std::abs(it->branch) == branch)
+        if (it->branch == branch)
             return true;
     return false;
 }
 
-// Resumes the most recent branch whose second way is still untried. A branch
-// stays on the stack while its second way runs, so that a loop back to it is
-// recognised.
+// Resumes the most recent branch on its second way.
 bool BacktrackingEngine::Backtrack(int32_t& position, int32_t& state) {
-    while (!choices_.empty()) {
-        ChoicePoint& choice = choices_.back();
-        if (choice.branch > 0) {
-            records_.resize(choice.records);
-            position = choice.position;
-            state = program_[choice.branch].next1;
-            choice.branch = -choice.branch;
-            return true;
-        }
-        choices_.pop_back();
-    }
-    return false;
+    if (choices_.empty())
+        return false;
+    const ChoicePoint& choice = choices_.back();
+    records_.resize(choice.records);
+    position = choice.position;
+    state = program_[choice.branch].next1;
+    choices_.pop_back();
+    return true;
 }
 
 // Pairs each close record with the latest open one, in the order the records

@@ -3,6 +3,7 @@
 #include "framework/patterns/pattern_classes.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -10,8 +11,8 @@ constexpr int32_t kGrowth = 50; // instructions added at a time
 constexpr int32_t kFailed = -1;
 constexpr int32_t kMaxCaptureNesting = 31;
 constexpr int32_t kMaxCaptures = 128; // capture numbers are 8-bit counts
-// Groups, captures, markers and alternatives are parsed recursively; deeper
-// nesting than this is refused so that no text can exhaust the stack.
+// Groups, captures and markers are parsed recursively; deeper nesting than
+// this is refused so that no text can exhaust the stack.
 constexpr int32_t kMaxNesting = 1000;
 
 bool IsHexDigit(WideChar c) {
@@ -155,28 +156,40 @@ bool PatternCompiler::EndsFactorList(WideChar c) const {
            c == special_.oneOrMore;
 }
 
+// Alternatives are read left to right and linked from the last one back,
+// so that their number costs no stack depth.
 int32_t PatternCompiler::Expression() {
     NestingLevel level(depth_);
     if (level.TooDeep())
         return kFailed;
-    int32_t before = next_ - 1;
-    int32_t first = Term();
-    if (first == kFailed || !At(special_.alternation))
-        return first;
-    ++cursor_;
-    int32_t branch = Emit(0, 0, 0, 0);
-    if (branch == kFailed)
-        return kFailed;
-    int32_t second = Expression();
-    if (second == kFailed)
-        return kFailed;
-    Redirect(before, first, branch);
-    int32_t join = next_;
-    Redirect(branch - 1, branch, join);
-    program_[branch] = {0, kOpBranch, first, second};
-    if (EmitStep(0, kOpBranch) == kFailed)
-        return kFailed;
-    return branch;
+    struct Alternative {
+        int32_t before; // the instruction just before the alternative
+        int32_t first;  // where the alternative starts
+        int32_t branch; // reserved for the branch that chooses it
+    };
+    std::vector<Alternative> alternatives;
+    int32_t start;
+    for (;;) {
+        int32_t before = next_ - 1;
+        start = Term();
+        if (start == kFailed || !At(special_.alternation))
+            break;
+        ++cursor_;
+        int32_t branch = Emit(0, 0, 0, 0);
+        if (branch == kFailed)
+            return kFailed;
+        alternatives.push_back({before, start, branch});
+    }
+    while (start != kFailed && !alternatives.empty()) {
+        Alternative alternative = alternatives.back();
+        alternatives.pop_back();
+        Redirect(alternative.before, alternative.first, alternative.branch);
+        int32_t join = next_;
+        Redirect(alternative.branch - 1, alternative.branch, join);
+        program_[alternative.branch] = {0, kOpBranch, alternative.first, start};
+        start = EmitStep(0, kOpBranch) == kFailed ? kFailed : alternative.branch;
+    }
+    return start;
 }
 
 int32_t PatternCompiler::Term() {

@@ -70,7 +70,7 @@ public:
 
 private:
     struct ChoicePoint {
-        int32_t branch; // negative once its second way is being tried
+        int32_t branch; // its second way is still to be tried
         int32_t position;
         int32_t records; // capture records made before it
     };
