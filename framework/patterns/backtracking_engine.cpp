@@ -27,7 +27,7 @@ int32_t BacktrackingEngine::Attempt(int32_t start) {
         const PatternInstruction& instruction = program_[state];
         if (instruction.opcode == kOpBranch && instruction.next1 == 0) {
             ReportCaptures();
-            ForgetRow(position);
+            ForgetRows(start, position);
             return position;
         }
         if (!Step(position, state) && !Backtrack(position, state))
@@ -151,15 +151,18 @@ void BacktrackingEngine::ReportCaptures() {
     }
 }
 
-// After an acceptance the branches of the accepting way are marked as
-// entered at positions up to the end. Later attempts start at or after the
-// end, so only the end's row can hold marks of a way that did not fail.
-void BacktrackingEngine::ForgetRow(int32_t position) {
+// After an acceptance the branches of the accepting way stay marked as
+// entered, though they did not fail. They lie in the rows from the start to
+// the end of the match, so those rows are cleared for later attempts.
+void BacktrackingEngine::ForgetRows(int32_t first, int32_t last) {
     if (entered_.empty())
         return;
-    uint32_t first = static_cast<uint32_t>(position) * instructionCount_;
-    for (int32_t state = 0; state < instructionCount_; ++state) {
-        uint32_t bit = first + state;
+    uint32_t bit = static_cast<uint32_t>(first) * instructionCount_;
+    uint32_t end = (static_cast<uint32_t>(last) + 1) * instructionCount_;
+    for (; bit < end && (bit & 31) != 0; ++bit)
         entered_[bit >> 5] &= ~(1u << (bit & 31));
-    }
+    for (; bit + 32 <= end; bit += 32)
+        entered_[bit >> 5] = 0;
+    for (; bit < end; ++bit)
+        entered_[bit >> 5] &= ~(1u << (bit & 31));
 }

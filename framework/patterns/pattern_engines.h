@@ -84,7 +84,7 @@ private:
     bool EnteredBefore(int32_t position, int32_t branch);
     bool Backtrack(int32_t& position, int32_t& state);
     void ReportCaptures();
-    void ForgetRow(int32_t position);
+    void ForgetRows(int32_t first, int32_t last);
 
     const PatternInstruction* program_;
     int32_t instructionCount_;

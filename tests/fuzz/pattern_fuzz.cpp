@@ -78,6 +78,13 @@ bool EnginesShouldAgree(const CompiledPattern& pattern) {
     return true;
 }
 
+void PrintUnits(const char* name, const WideChar* text) {
+    std::fprintf(stderr, "%s:", name);
+    for (; *text != 0; ++text)
+        std::fprintf(stderr, " %04X", static_cast<unsigned>(*text));
+    std::fprintf(stderr, "\n");
+}
+
 void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
     StateSetSimulation simulation(pattern, subject.text);
     BacktrackingEngine backtracking(pattern, subject.text, subject.length, nullptr, 0);
@@ -87,6 +94,9 @@ void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
         if ((longest >= 0) != (end >= 0) || (end >= 0 && end - start > longest)) {
             std::fprintf(stderr, "engines disagree at %d: simulation %d, backtracking end %d\n",
                          start, longest, end);
+            PrintUnits("pattern", pattern.source.Text());
+            PrintUnits("text", subject.text);
+            std::fprintf(stderr, "case-sensitive: %d\n", pattern.caseSensitive);
             std::abort();
         }
     }

@@ -287,3 +287,22 @@ TEST(MatchPattern, SimulatesProgramsThatKeepMoreThanAThousandStatesAlive) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PatternEngines, AnswerAttemptsInAnyOrder) {
+    // A way that accepted leaves its branches marked; a later attempt from
+    // inside that match must still find its own.
+    PatternHandle handle = CompilePattern(KV_WIDE(".*."), true);
+    const WideChar* text = KV_WIDE("abcd");
+    BacktrackingEngine backtracking(*handle.Get(), text, 4, nullptr, 0);
+    StateSetSimulation simulation(*handle.Get(), text);
+    for (int32_t start : {0, 1, 2, 3, 1, 0}) {
+        EXPECT_EQ(backtracking.Attempt(start), 4) << start;
+        EXPECT_EQ(simulation.Attempt(start), 4 - start) << start;
+    }
+    EXPECT_EQ(backtracking.Attempt(4), -1);
+    EXPECT_EQ(simulation.Attempt(4), -1);
+}
+
+} // namespace
