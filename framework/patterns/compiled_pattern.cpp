@@ -28,6 +28,7 @@ CompiledPattern* CopyOf(const CompiledPattern& original) {
         }
         BlockCopy(bytes, original.program, copy->program);
         copy->instructionCount = original.instructionCount;
+        copy->automaton = original.automaton;
     }
     return copy;
 }
@@ -38,6 +39,7 @@ void CompiledPattern::FreeProgram() {
     std::free(program);
     program = nullptr;
     instructionCount = 0;
+    automaton.reset();
 }
 
 PatternHandle::PatternHandle(const PatternHandle& other) : pattern_(other.pattern_) {

@@ -4,11 +4,13 @@
 // shared through PatternHandles by reference count; a pattern that is shared
 // is never changed, so any number of threads may match with it.
 
+#include "framework/patterns/pattern_automaton.h"
 #include "framework/patterns/special_characters.h"
 #include "framework/strings/tstring.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Operation codes of the instructions.
 enum PatternOpcode : int32_t {
@@ -49,6 +51,9 @@ struct CompiledPattern {
     // Changed under the cache lock by compilation and without it by releases
     // on other threads, so the count is kept with atomic operations.
     std::atomic<int32_t> refCount{1};
+    // Derived from the program when it can be: a faster way to the same
+    // answers as the simulation (see PatternAutomaton).
+    std::shared_ptr<const PatternAutomaton> automaton;
 
     bool HasCaptures() const { return program[0].operand == kProgramWithCaptures; }
     void FreeProgram();

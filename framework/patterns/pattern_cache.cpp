@@ -78,6 +78,8 @@ void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive
     pattern.caseSensitive = caseSensitive;
     pattern.FreeProgram();
     pattern.valid = CompileProgram(pattern);
+    if (pattern.valid)
+        pattern.automaton = PatternAutomaton::Build(pattern);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ ClassTest TestClass(int32_t index, const WideChar* text, int32_t position) {
     return ClassTest::Consumes;
 }
 
-uint32_t LowerCharacter(uint32_t code) {
+uint32_t LowerWideCharacter(uint32_t code) {
     if (code > 0xFFFF)
         return code;
     return static_cast<uint16_t>(std::towlower(static_cast<wint_t>(code)));

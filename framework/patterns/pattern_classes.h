@@ -26,7 +26,15 @@ ClassTest TestClass(int32_t index, const WideChar* text, int32_t position);
 
 // The C library's wide lower-case mapping; codes beyond 16 bits (which a
 // decimal escape can produce) stay as they are.
-uint32_t LowerCharacter(uint32_t code);
+uint32_t LowerWideCharacter(uint32_t code);
+
+// The same, answering at once where no locale lowers: below 128 only the
+// capital letters have a lower case.
+inline uint32_t LowerCharacter(uint32_t code) {
+    if (code < 'A' || (code > 'Z' && code < 128))
+        return code;
+    return LowerWideCharacter(code);
+}
 
 // Whether the set whose head is at `head` takes the (already lowered when
 // case-insensitive) character `c`, negation included.

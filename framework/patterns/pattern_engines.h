@@ -37,7 +37,8 @@ private:
     void Clear(StateList& list);
     void RenumberMarks();
     static void Add(StateList& list, int32_t state);
-    void Step(int32_t state, int32_t position, StateList& current, StateList& next) const;
+    void Step(int32_t state, int32_t position, uint32_t raw, uint32_t c, StateList& current,
+              StateList& next) const;
 
     const PatternInstruction* program_;
     const WideChar* text_;

@@ -17,9 +17,9 @@ int32_t TextLength(const WideChar* text) {
 // of a match from a start, or -1.
 template <typename Engine> class ModeRunner {
 public:
-    ModeRunner(Engine& engine, const WideChar* text, int32_t length, CaptureCallback callback,
-               uintptr_t userValue, bool reportsWholeMatch)
-        : engine_(engine), text_(text), length_(length), userValue_(userValue),
+    ModeRunner(Engine& engine, const WideChar* text, CaptureCallback callback, uintptr_t userValue,
+               bool reportsWholeMatch)
+        : engine_(engine), text_(text), userValue_(userValue),
           callback_(reportsWholeMatch ? callback : nullptr) {}
 
     int32_t Run(int32_t mode, int32_t& position) {
@@ -31,36 +31,40 @@ public:
     }
 
 private:
+    // Start positions 0 up to the last character (0 alone for an empty text).
     int32_t First(int32_t& position) {
-        int32_t last = length_ == 0 ? 0 : length_ - 1;
-        int32_t result = -1;
-        for (int32_t start = 0; start <= last; ++start) {
-            result = engine_.Attempt(start);
+        for (int32_t start = 0;; ++start) {
+            int32_t result = engine_.Attempt(start);
             if (result > 0) {
                 position = start;
                 ReportWhole(start, result);
                 return result;
             }
+            if (text_[start] == 0 || text_[start + 1] == 0)
+                return result;
         }
-        return result;
     }
 
+    // Each match moves the start past it, anything else by one, while the
+    // start is before the end (one attempt at least).
     int32_t All(int32_t& position) {
         int32_t first = -1;
         int32_t start = 0;
         do {
             int32_t result = engine_.Attempt(start);
-            if (result <= 0) {
+            if (result > 0) {
+                ReportWhole(start, result);
+                if (first < 0) {
+                    first = result;
+                    position = start;
+                }
+                start += result;
+            } else if (text_[start] == 0) {
+                break;
+            } else {
                 ++start;
-                continue;
             }
-            ReportWhole(start, result);
-            if (first < 0) {
-                first = result;
-                position = start;
-            }
-            start += result;
-        } while (start < length_);
+        } while (text_[start] != 0);
         return first;
     }
 
@@ -72,7 +76,6 @@ private:
 
     Engine& engine_;
     const WideChar* text_;
-    int32_t length_;
     uintptr_t userValue_;
     CaptureCallback callback_;
 };
@@ -90,6 +93,17 @@ private:
     BacktrackingEngine& engine_;
 };
 
+class AutomatonAttempts {
+public:
+    AutomatonAttempts(const PatternAutomaton& automaton, const WideChar* text)
+        : automaton_(automaton), text_(text) {}
+    int32_t Attempt(int32_t start) { return automaton_.Attempt(text_, start); }
+
+private:
+    const PatternAutomaton& automaton_;
+    const WideChar* text_;
+};
+
 } // namespace
 
 int32_t MatchPattern(CaptureCallback callback, const PatternHandle& handle, int32_t* position,
@@ -100,15 +114,18 @@ int32_t MatchPattern(CaptureCallback callback, const PatternHandle& handle, int3
     int32_t start = 0;
     int32_t result = -1;
     if (pattern->valid && text && IsSearchMode(mode)) {
-        int32_t length = TextLength(text);
         if (pattern->HasCaptures()) {
-            BacktrackingEngine engine(*pattern, text, length, callback, userValue);
+            BacktrackingEngine engine(*pattern, text, TextLength(text), callback, userValue);
             CaptureAttempts attempts(engine);
-            result = ModeRunner<CaptureAttempts>(attempts, text, length, callback, userValue, false)
+            result = ModeRunner<CaptureAttempts>(attempts, text, callback, userValue, false)
+                         .Run(mode, start);
+        } else if (pattern->automaton) {
+            AutomatonAttempts attempts(*pattern->automaton, text);
+            result = ModeRunner<AutomatonAttempts>(attempts, text, callback, userValue, true)
                          .Run(mode, start);
         } else {
             StateSetSimulation engine(*pattern, text);
-            result = ModeRunner<StateSetSimulation>(engine, text, length, callback, userValue, true)
+            result = ModeRunner<StateSetSimulation>(engine, text, callback, userValue, true)
                          .Run(mode, start);
         }
     }

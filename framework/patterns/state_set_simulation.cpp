@@ -57,12 +57,14 @@ int32_t StateSetSimulation::Attempt(int32_t start) {
     int32_t result = -1;
     for (int32_t position = start;; ++position) {
         Clear(*next);
+        uint32_t raw = static_cast<uint16_t>(text_[position]);
+        uint32_t c = caseSensitive_ || raw == 0 ? raw : LowerCharacter(raw);
         for (int32_t k = 0; k < current->count; ++k) {
             int32_t state = current->states[k];
             if (state == 0)
                 result = position - start;
             else
-                Step(state, position, *current, *next);
+                Step(state, position, raw, c, *current, *next);
         }
         if (next->count == 0)
             return result;
@@ -70,17 +72,17 @@ int32_t StateSetSimulation::Attempt(int32_t start) {
     }
 }
 
-// One state at one position: zero-width successors join the current list,
-// consuming ones the next.
-void StateSetSimulation::Step(int32_t state, int32_t position, StateList& current,
-                              StateList& next) const {
+// One state at one position, where the text holds `raw` (`c` after
+// lowering): zero-width successors join the current list, consuming ones the
+// next.
+void StateSetSimulation::Step(int32_t state, int32_t position, uint32_t raw, uint32_t c,
+                              StateList& current, StateList& next) const {
     const PatternInstruction& instruction = program_[state];
     if (instruction.opcode == kOpBranch) {
         Add(current, instruction.next2);
         Add(current, instruction.next1);
         return;
     }
-    uint32_t raw = static_cast<uint16_t>(text_[position]);
     if (raw == 0) {
         // At the end only the word boundary and the end of line hold.
         if ((instruction.opcode == kOpClass && instruction.operand == kWordBoundaryClass) ||
@@ -88,7 +90,6 @@ void StateSetSimulation::Step(int32_t state, int32_t position, StateList& curren
             Add(current, instruction.next1);
         return;
     }
-    uint32_t c = caseSensitive_ ? raw : LowerCharacter(raw);
     switch (instruction.opcode) {
     case kOpLiteral:
         if (c == static_cast<uint32_t>(instruction.operand))

@@ -3,7 +3,8 @@
 // either case rule. Checks: no crash and no read outside the texts (every
 // text sits in a block of exactly its size), reported captures lie inside
 // the text, and for programs without captures the simulation and the
-// backtracking engine agree on whether a match exists at each start.
+// backtracking engine agree on whether a match exists at each start (and
+// the automaton gives the simulation's answer).
 
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_classes.h"
@@ -85,15 +86,21 @@ void PrintUnits(const char* name, const WideChar* text) {
     std::fprintf(stderr, "\n");
 }
 
+// The automaton, where there is one, must answer exactly as the simulation.
 void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
     StateSetSimulation simulation(pattern, subject.text);
     BacktrackingEngine backtracking(pattern, subject.text, subject.length, nullptr, 0);
     for (int32_t start = 0; start <= subject.length; ++start) {
         int32_t longest = simulation.Attempt(start);
         int32_t end = backtracking.Attempt(start);
-        if ((longest >= 0) != (end >= 0) || (end >= 0 && end - start > longest)) {
-            std::fprintf(stderr, "engines disagree at %d: simulation %d, backtracking end %d\n",
-                         start, longest, end);
+        int32_t automaton =
+            pattern.automaton ? pattern.automaton->Attempt(subject.text, start) : longest;
+        if ((longest >= 0) != (end >= 0) || (end >= 0 && end - start > longest) ||
+            automaton != longest) {
+            std::fprintf(stderr,
+                         "engines disagree at %d: simulation %d, backtracking end %d, "
+                         "automaton %d\n",
+                         start, longest, end, automaton);
             PrintUnits("pattern", pattern.source.Text());
             PrintUnits("text", subject.text);
             std::fprintf(stderr, "case-sensitive: %d\n", pattern.caseSensitive);

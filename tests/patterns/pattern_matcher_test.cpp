@@ -306,3 +306,36 @@ TEST(PatternEngines, AnswerAttemptsInAnyOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PatternAutomaton, CoversPlainProgramsAndAnswersAsTheSimulation) {
+    struct Case {
+        const WideChar* pattern;
+        bool caseSensitive;
+        bool covered;
+    };
+    const Case cases[] = {
+        {kSharePattern, false, true},      {KV_WIDE("(a|ab)*c?"), true, true},
+        {KV_WIDE("[^x-z]+."), true, true}, {KV_WIDE("/99999|b"), true, true},
+        {KV_WIDE("a/w"), true, false}, // classes follow the locale: simulated
+        {KV_WIDE("a$"), true, false},      {KV_WIDE("^a"), true, false},
+        {KV_WIDE("~a"), true, false},      {KV_WIDE("{a}"), true, false},
+    };
+    const WideChar* texts[] = {KV_WIDE(""),      KV_WIDE("\\\\Srv\\Share\\x"), KV_WIDE("ababc"),
+                               KV_WIDE("AbAbX"), KV_WIDE("wxy\x3b1z"),         KV_WIDE("b\nab")};
+    for (const Case& c : cases) {
+        PatternHandle handle = CompilePattern(c.pattern, c.caseSensitive);
+        EXPECT_EQ(handle->automaton != nullptr, c.covered) << ShowText(c.pattern);
+        if (!handle->automaton)
+            continue;
+        for (const WideChar* text : texts) {
+            StateSetSimulation simulation(*handle.Get(), text);
+            for (int32_t start = 0; start == 0 || text[start - 1] != 0; ++start)
+                EXPECT_EQ(handle->automaton->Attempt(text, start), simulation.Attempt(start))
+                    << ShowText(c.pattern) << " on " << ShowText(text) << " at " << start;
+        }
+    }
+}
+
+} // namespace
