@@ -6,9 +6,18 @@
 #include <cstdlib>
 #include <utility>
 
-YieldingLock PatternCacheLock KV_INIT_STAGE(kv::init::PatternCacheLock);
+TMultithreadedObject PatternCacheLock KV_INIT_STAGE(kv::init::PatternCacheLock);
 
 namespace {
+
+// Holds PatternCacheLock for the lifetime of a scope.
+class CacheLocked {
+public:
+    CacheLocked() { PatternCacheLock.Lock(); }
+    ~CacheLocked() { PatternCacheLock.Unlock(); }
+    CacheLocked(const CacheLocked&) = delete;
+    CacheLocked& operator=(const CacheLocked&) = delete;
+};
 
 // Slots in most-recently-used order, slot 0 the newest; each filled slot
 // holds one reference. Created by the first compilation, released at exit.
@@ -20,7 +29,7 @@ struct PatternCache {
 PatternCache* gCache = nullptr;
 
 void ReleaseCache() {
-    LockedScope locked(PatternCacheLock);
+    CacheLocked locked;
     delete gCache;
     gCache = nullptr;
 }
@@ -88,7 +97,7 @@ PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool 
     static const WideChar kEmpty[] = {0};
     if (!text)
         text = kEmpty;
-    LockedScope locked(PatternCacheLock);
+    CacheLocked locked;
     PatternCache& cache = Cache();
     const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
     int32_t hit = FindCached(cache, text, caseSensitive, special);

@@ -3,14 +3,15 @@
 // recently compiled patterns: compiling a text that is cached costs a lookup.
 
 #include "framework/patterns/compiled_pattern.h"
-#include "framework/patterns/yielding_lock.h"
+#include "framework/threads/multithreaded_object.h"
 
 #include <cstdint>
 
 constexpr int32_t kPatternCacheSlots = 16;
 
-// Guards the cache and every compilation; taken before any heap lock.
-extern YieldingLock PatternCacheLock;
+// The critical section around the cache and every compilation; taken before
+// any heap lock. Built at start-up, deleted at exit.
+extern TMultithreadedObject PatternCacheLock;
 
 // Points `handle` at a compiled pattern for the zero-terminated `text`: the
 // cached one with the same text, flag and special characters (those of the
