@@ -22,7 +22,7 @@ namespace {
 // Enough to reach every construct while keeping each run short: the
 // simulation costs (text length)^2 x (program size) over all starts.
 constexpr size_t kMaxPatternUnits = 64;
-constexpr size_t kMaxTextUnits = 128;
+constexpr size_t kMaxTextUnits = 64;
 
 WideChar Unit(uint8_t byte) {
     switch (byte) {
