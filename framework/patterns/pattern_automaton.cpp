@@ -4,12 +4,11 @@
 #include "framework/patterns/pattern_classes.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
-constexpr size_t kMaxClasses = 256;
-constexpr size_t kMaxStates = 256;
+constexpr size_t kMaxClasses = 64; // the share pattern needs 20
+constexpr size_t kMaxStates = 64;  // and 7
 constexpr uint32_t kUnitLimit = 0x10000;
 
 } // namespace
@@ -30,15 +29,19 @@ private:
 
     bool Covered() const;
     void CollectClasses();
-    StateSet Closure(const std::vector<int32_t>& seeds) const;
+    const StateSet& Closure();
     int32_t Intern(const StateSet& set);
     bool Takes(int32_t state, uint32_t c) const;
 
     const PatternInstruction* program_;
     int32_t count_;
     PatternAutomaton& automaton_;
-    std::map<StateSet, int32_t> ids_;
-    std::vector<StateSet> sets_;
+    std::vector<StateSet> sets_; // the automaton's states; few, so searched in turn
+    // Work areas of Closure, kept from one call to the next.
+    std::vector<int32_t> pending_; // the seeds on entry
+    std::vector<uint32_t> seen_;   // seen_[state] == round: visited in this round
+    uint32_t round_ = 0;
+    StateSet closure_;
 };
 
 bool AutomatonBuilder::Build() {
@@ -47,16 +50,17 @@ bool AutomatonBuilder::Build() {
     CollectClasses();
     if (automaton_.classCount_ > kMaxClasses)
         return false;
-    Intern({});                           // the dead state
-    Intern(Closure({program_[0].next1})); // the start state
+    seen_.assign(count_, 0);
+    Intern({}); // the dead state
+    pending_.push_back(program_[0].next1);
+    Intern(Closure()); // the start state
     for (size_t state = 0; state < sets_.size(); ++state) {
         for (uint32_t k = 0; k < automaton_.classCount_; ++k) {
             uint32_t c = automaton_.classStarts_[k];
-            std::vector<int32_t> seeds;
             for (int32_t member : sets_[state])
                 if (member >= 0 && Takes(member, c))
-                    seeds.push_back(program_[member].next1);
-            int32_t target = Intern(Closure(seeds));
+                    pending_.push_back(program_[member].next1);
+            int32_t target = Intern(Closure());
             if (target < 0)
                 return false;
             automaton_.transitions_.push_back(static_cast<uint16_t>(target));
@@ -105,46 +109,49 @@ void AutomatonBuilder::CollectClasses() {
         starts.pop_back();
     automaton_.classStarts_ = starts;
     automaton_.classCount_ = static_cast<uint32_t>(starts.size());
-    if (automaton_.classCount_ <= kMaxClasses)
-        for (uint32_t c = 0; c < 128; ++c)
-            automaton_.asciiClasses_[c] = static_cast<uint8_t>(automaton_.SearchClass(c));
+    if (automaton_.classCount_ > kMaxClasses)
+        return;
+    uint32_t k = 0;
+    for (uint32_t c = 0; c < 128; ++c) {
+        while (k + 1 < automaton_.classCount_ && starts[k + 1] <= c)
+            ++k;
+        automaton_.asciiClasses_[c] = static_cast<uint8_t>(k);
+    }
 }
 
-// The states reached through branches, as the simulation walks them.
-AutomatonBuilder::StateSet AutomatonBuilder::Closure(const std::vector<int32_t>& seeds) const {
-    std::vector<bool> seen(count_, false);
-    std::vector<int32_t> pending(seeds);
-    StateSet set;
+// The states reached from the seeds in `pending_` through branches, as the
+// simulation walks them.
+const AutomatonBuilder::StateSet& AutomatonBuilder::Closure() {
+    ++round_;
+    closure_.clear();
     bool accepts = false;
-    while (!pending.empty()) {
-        int32_t state = pending.back();
-        pending.pop_back();
-        if (seen[state])
+    while (!pending_.empty()) {
+        int32_t state = pending_.back();
+        pending_.pop_back();
+        if (seen_[state] == round_)
             continue;
-        seen[state] = true;
+        seen_[state] = round_;
         if (state == 0)
             accepts = true;
         else if (program_[state].opcode == kOpBranch)
-            pending.insert(pending.end(), {program_[state].next1, program_[state].next2});
+            pending_.insert(pending_.end(), {program_[state].next1, program_[state].next2});
         else
-            set.push_back(state);
+            closure_.push_back(state);
     }
-    std::sort(set.begin(), set.end());
+    std::sort(closure_.begin(), closure_.end());
     if (accepts)
-        set.push_back(-1);
-    return set;
+        closure_.push_back(-1);
+    return closure_;
 }
 
 int32_t AutomatonBuilder::Intern(const StateSet& set) {
-    auto found = ids_.find(set);
-    if (found != ids_.end())
-        return found->second;
+    for (size_t id = 0; id < sets_.size(); ++id)
+        if (sets_[id] == set)
+            return static_cast<int32_t>(id);
     if (sets_.size() == kMaxStates)
         return -1;
-    int32_t id = static_cast<int32_t>(sets_.size());
-    ids_.emplace(set, id);
     sets_.push_back(set);
-    return id;
+    return static_cast<int32_t>(sets_.size()) - 1;
 }
 
 bool AutomatonBuilder::Takes(int32_t state, uint32_t c) const {
