@@ -183,16 +183,18 @@ uint32_t PatternAutomaton::ClassOf(uint32_t c) const {
 }
 
 int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start) const {
+    const uint16_t* transitions = transitions_.data();
+    const uint8_t* accepting = accepting_.data();
     int32_t result = -1;
     uint32_t state = kStart;
     for (int32_t position = start;; ++position) {
-        if (accepting_[state])
+        if (accepting[state])
             result = position - start;
         uint32_t raw = static_cast<uint16_t>(text[position]);
         if (raw == 0)
             return result;
         uint32_t c = caseSensitive_ ? raw : LowerCharacter(raw);
-        state = transitions_[state * classCount_ + ClassOf(c)];
+        state = transitions[state * classCount_ + ClassOf(c)];
         if (state == kDead)
             return result;
     }

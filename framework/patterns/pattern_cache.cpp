@@ -42,13 +42,14 @@ PatternCache& Cache() {
     return *gCache;
 }
 
+// The cached text holds no zero, so a shorter key differs at its terminator.
 bool SameText(const TString<WideChar>& source, const WideChar* text) {
     const WideChar* cached = source.Text();
-    int32_t i = 0;
-    for (; text[i] != 0; ++i)
+    int32_t length = source.Length();
+    for (int32_t i = 0; i < length; ++i)
         if (cached[i] != text[i])
             return false;
-    return i == source.Length();
+    return text[length] == 0;
 }
 
 bool Matches(const CompiledPattern& pattern, const WideChar* text, bool caseSensitive,
