@@ -1,31 +1,96 @@
 #pragma once
-// The framework heaps as their users see them: a heap named by the caller
+// The framework heaps as their users see them. A heap named by the caller
 // serves Allocate, Reallocate and GrowBy; FreeBlock and BlockSize work from a
-// block alone.
+// block alone, whichever heap carved it and whichever thread calls.
 //
-// Interim form: until the size-class and region heaps are in place, every
-// heap instance forwards to the C run time, keeping the requested size in an
-// 8-byte header in front of the block so that BlockSize answers. Exhaustion
-// is reported as std::bad_alloc; the heaps' own exhaustion procedure replaces
-// that.
+// NH_Heap serves requests of up to 1016 bytes from 52 size classes carved out
+// of 64 KiB chunks, and larger ones from boundary-tagged regions.
+
+#include "framework/memory/heap_base.h"
+#include "framework/memory/region.h"
+#include "framework/memory/size_class.h"
 
 #include <cstdint>
 
-class NH_Heap {
+class NH_Heap : public NH_AHeap {
 public:
+    NH_Heap();
+    // A heap with these flags (HeapGeneralMark is added).
+    explicit NH_Heap(uint32_t flags);
+    ~NH_Heap() override;
+
+    void ReleaseAll() override;
+
+    // A block with room for `size` bytes, or null.
     void* Allocate(uint32_t size);
+    // The block resized, in place or moved; null when no room was found, the
+    // block then being untouched. A null block is allocated.
     void* Reallocate(void* block, uint32_t size);
+    // Reallocate to BlockSize + delta; delta 0 returns the block.
     void* GrowBy(void* block, uint32_t delta);
+
+    // The heap's lists, for inspection.
+    const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
+    const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
+    const RegionHeader* NewestRegion() const { return regions_; }
+    const LargeBlock* FreeLargeBlocks() const { return largeFree_; }
+
+private:
+    friend void FreeBlock(void* block);
+
+    void StartLazily();
+    void BuildLists();
+
+    // Small blocks (the heap's lock held).
+    void* TakeSlot(uint32_t sizeClass, uint32_t size);
+    FreeSlot* CarveSlot(uint32_t sizeClass);
+    void CutTail(ChunkHeader* chunk);
+    void ScrubChunk(ChunkHeader* chunk);
+    void PushFreeSlot(FreeSlot* slot);
+    void UnlinkFreeSlot(FreeSlot* slot);
+    void ReleaseSlot(FreeSlot* slot);
+    void* ReallocateSlot(void* block, uint32_t size);
+
+    // Large blocks (the heap's lock held, but for the entry points).
+    void* AllocateLarge(uint32_t size);
+    void ReleaseLarge(LargeBlockHeader* header);
+    void* ResizeLarge(LargeBlockHeader* header, uint32_t size);
+    LargeBlockHeader* FindBlock(uint32_t blockData);
+    LargeBlockHeader* CarveBlock(LargeBlock* block, uint32_t need);
+    bool GrowSomeRegion(uint32_t need);
+    void AddCommitted(RegionHeader* region, uint32_t amount);
+    bool MakeRegion(uint32_t need);
+    void ReturnToRegion(LargeBlock* block);
+    LargeBlockHeader* ResizeInPlaceOrMove(LargeBlockHeader* header, uint32_t blockData);
+    void GrowInPlace(LargeBlock* block, uint32_t need);
+    void CommitAtEnd(LargeBlock* block, uint32_t shortfall);
+    void SplitTail(LargeBlock* block, uint32_t need);
+    void PushFreeBlock(LargeBlock* block);
+    void UnlinkFreeBlock(LargeBlock* block);
+    void ReleaseRegions();
+
+    LargeBlockHeader* allocatedLarge_;
+    FreeSlot* freeSlots_[kSizeClassCount];
+    RegionHeader* regions_;
+    LargeBlock* largeFree_;
 };
 
+// Every thread's current heap: the routed run-time allocations and slot
+// sequences.
 extern NH_Heap DefaultHeap;
+// String buffers and framework objects.
 extern NH_Heap StringHeap;
+// General heaps that serve nothing in this system: one built before
+// DefaultHeap, two after the one-size heap.
+extern NH_Heap UnusedGeneralHeap;
+extern NH_Heap SpareGeneralHeap;
+extern NH_Heap SecondSpareGeneralHeap;
 
-// The calling thread's current heap.
+// The calling thread's current heap (DefaultHeap).
 NH_Heap* CurrentHeap();
 
 // Returns a block to the heap that carved it; null is ignored.
 void FreeBlock(void* block);
 
-// The size requested for the block.
+// The size last requested for the block.
 uint32_t BlockSize(const void* block);

@@ -8,3 +8,7 @@ bool IsMultiByteCodePage() {
     static const bool multiByte = platform::AnsiCodePageIsMultiByte();
     return multiByte;
 }
+
+bool ConvertsByteByByte() {
+    return !IsMultiByteCodePage() && StringCodePage == 0;
+}

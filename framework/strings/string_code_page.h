@@ -9,3 +9,8 @@ extern uint32_t StringCodePage;
 // True when the system's ANSI code page has characters of more than one byte.
 // Computed once.
 bool IsMultiByteCodePage();
+
+// True when narrow and wide text convert character by character: a narrow
+// byte is the wide character of the same value. Otherwise the code page
+// converter is needed.
+bool ConvertsByteByByte();

@@ -1,8 +1,15 @@
 #pragma once
+// Texts cut into lists and lists of strings.
+//
 // Sequences of strings: each slot of a TSlotSequence holds one string that
 // shares its buffer. The sequence does not own its strings; these helpers add
 // and drop their references.
+//
+// Text lists: the splitters empty their target list and append one new
+// LString per piece, which the list owns from then on. A separator always
+// separates; there is no quoting.
 
+#include "framework/objects/double_list.h"
 #include "framework/objects/slot_sequence.h"
 #include "framework/strings/tstring.h"
 
@@ -22,3 +29,17 @@ template <typename CharT> void ReleaseStrings(TSlotSequence& list) {
         TString<CharT>::ReleaseSlot(list.At(i));
     list.Clear(true);
 }
+
+// Cuts `text` into the maximal runs of characters not in `separators`, one
+// LString<WideChar> each; with `trim`, blanks (space, tab) are trimmed from
+// both ends and pieces left empty are dropped. A null or empty separator set
+// reads `text` as zero-terminated items ended by an empty item.
+void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim);
+
+// Cuts a '/'-separated narrow path into its trimmed, non-empty pieces, one
+// LString<char> each; the text is read as multi-byte text.
+void SplitPath(TDoubleList& target, const char* text);
+
+// The key up to its first ':' and, when `index` is not 0, "-" and the
+// decimal text of the index.
+TString<char> MakeIndexedName(const char* key, int32_t index);

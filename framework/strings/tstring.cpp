@@ -4,9 +4,13 @@
 #include "framework/memory/heap.h"
 #include "framework/platform/code_page.h"
 #include "framework/platform/init_order.h"
+#include "framework/strings/multibyte_text.h"
+#include "framework/strings/number_text.h"
 #include "framework/strings/string_code_page.h"
 
 #include <cstddef>
+#include <cstring>
+#include <cwctype>
 
 namespace {
 
@@ -52,13 +56,6 @@ template <typename CharT> CharT* CopyToNewBuffer(const CharT* source, int32_t co
     return text;
 }
 
-template <typename CharT> int32_t TextLength(const CharT* text) {
-    int32_t length = 0;
-    while (length < kStringEnd && text[length] != 0)
-        ++length;
-    return length;
-}
-
 template <typename CharT> bool InSet(CharT ch, const CharT* set) {
     for (; *set != 0; ++set)
         if (*set == ch)
@@ -66,25 +63,85 @@ template <typename CharT> bool InSet(CharT ch, const CharT* set) {
     return false;
 }
 
+// Trimming spans: wide text unit by unit, narrow text as multi-byte text of
+// the process's code page.
+int32_t LeadingSpan(const WideChar* text, int32_t length, const WideChar* set) {
+    int32_t index = 0;
+    while (index < length && InSet(text[index], set))
+        ++index;
+    return index;
+}
+
+int32_t EndBeforeTrailingSpan(const WideChar* text, int32_t length, const WideChar* set) {
+    while (length > 0 && InSet(text[length - 1], set))
+        --length;
+    return length;
+}
+
+int32_t LeadingSpan(const char* text, int32_t length, const char* set) {
+    return MultiByteText(LeadByteSet::OfProcess(), text, length).LeadingSpan(set);
+}
+
+int32_t EndBeforeTrailingSpan(const char* text, int32_t length, const char* set) {
+    return MultiByteText(LeadByteSet::OfProcess(), text, length).EndBeforeTrailingSpan(set);
+}
+
+int32_t FindExact(const WideChar* text, int32_t length, const WideChar* needle) {
+    int32_t needleLength = TextLength(needle);
+    for (int32_t start = 0; start + needleLength <= length; ++start)
+        if (std::memcmp(text + start, needle, needleLength * sizeof(WideChar)) == 0)
+            return start;
+    return -1;
+}
+
+WideChar FoldUpper(WideChar unit) {
+    return static_cast<WideChar>(std::towupper(static_cast<std::wint_t>(unit)));
+}
+
+// Case-insensitive search: both texts folded to upper case unit by unit.
+int32_t FindFolded(const WideChar* text, int32_t length, const WideChar* needle) {
+    if (*needle == 0)
+        return 0;
+    const WideChar first = FoldUpper(*needle);
+    for (int32_t start = 0; start < length; ++start) {
+        if (FoldUpper(text[start]) != first)
+            continue;
+        int32_t matched = 1;
+        while (needle[matched] != 0 && start + matched < length &&
+               FoldUpper(text[start + matched]) == FoldUpper(needle[matched]))
+            ++matched;
+        if (needle[matched] == 0)
+            return start;
+        // No later start fits once the text ran out.
+        if (start + matched >= length)
+            return -1;
+    }
+    return -1;
+}
+
 // The shared empty buffers. The pointers are constant-initialised, so a
 // string made before the start-up stage below still finds its buffer; the
-// stage object holds the framework's own reference until exit.
+// stage objects build both buffers at start-up otherwise.
 template <typename CharT> CharT* gEmptyText = nullptr;
 
+// The framework's own hold on each shared empty buffer. Reference counts are
+// plain integers, yet empty strings are made and dropped on every thread, so
+// concurrent updates of these two counts can be lost: the hold is large enough
+// that lost updates never bring a count to zero. The buffers are kept to the
+// end of the process, so strings released late during exit still find them.
+constexpr int32_t kEmptyBufferHold = 0x10000000;
+
 template <typename CharT> CharT* SharedEmptyText() {
-    if (!gEmptyText<CharT>)
-        gEmptyText<CharT> = CopyToNewBuffer<CharT>(nullptr, 0);
+    if (!gEmptyText<CharT>) {
+        CharT* text = CopyToNewBuffer<CharT>(nullptr, 0);
+        HeaderOf(text)->refCount = kEmptyBufferHold;
+        gEmptyText<CharT> = text;
+    }
     return gEmptyText<CharT>;
 }
 
 template <typename CharT> struct EmptyStringGlobal {
     EmptyStringGlobal() { SharedEmptyText<CharT>(); }
-    ~EmptyStringGlobal() {
-        CharT* text = gEmptyText<CharT>;
-        gEmptyText<CharT> = nullptr;
-        if (text && --HeaderOf(text)->refCount == 0)
-            FreeBlock(HeaderOf(text));
-    }
 };
 
 KV_INIT_STAGE(3) EmptyStringGlobal<char> gEmptyNarrow;
@@ -95,15 +152,15 @@ KV_INIT_STAGE(3) EmptyStringGlobal<WideChar> gEmptyWide;
 WideChar* WidenToNewBuffer(const char* source, int32_t count) {
     WideChar* text = NewBuffer<WideChar>(CapacityFor<WideChar>(count), 0);
     int32_t length = 0;
-    if (IsMultiByteCodePage() || StringCodePage != 0) {
-        length = platform::MultiByteToWide(StringCodePage, source, count, text, count);
-        if (length < 0)
-            length = 0;
-    } else {
+    if (ConvertsByteByByte()) {
         while (length < count && source[length] != 0) {
             text[length] = static_cast<unsigned char>(source[length]);
             ++length;
         }
+    } else {
+        length = platform::MultiByteToWide(StringCodePage, source, count, text, count);
+        if (length < 0)
+            length = 0;
     }
     text[length] = 0;
     HeaderOf(text)->length = length;
@@ -117,16 +174,16 @@ char* NarrowToNewBuffer(const WideChar* source, int32_t count) {
     uint32_t capacity = RoundUp8(2 * static_cast<uint64_t>(count) + 1);
     char* text = NewBuffer<char>(capacity, 0);
     int32_t length = 0;
-    if (IsMultiByteCodePage() || StringCodePage != 0) {
-        int32_t limit = static_cast<int32_t>(capacity - 1);
-        length = platform::WideToMultiByte(StringCodePage, source, count, text, limit);
-        if (length < 0 || length > limit)
-            length = 0;
-    } else {
+    if (ConvertsByteByByte()) {
         while (length < count && (source[length] & 0xFF) != 0) {
             text[length] = static_cast<char>(source[length] & 0xFF);
             ++length;
         }
+    } else {
+        int32_t limit = static_cast<int32_t>(capacity - 1);
+        length = platform::WideToMultiByte(StringCodePage, source, count, text, limit);
+        if (length < 0 || length > limit)
+            length = 0;
     }
     text[length] = 0;
     HeaderOf(text)->length = length;
@@ -173,6 +230,16 @@ template <typename CharT> TString<CharT>::TString(const OtherChar* text, int32_t
         text_ = ConvertToNewBuffer<CharT>(text, count);
     else
         AdoptEmpty();
+}
+
+template <> TString<char>::TString(int32_t value) {
+    char digits[kInt32TextSize];
+    text_ = CopyToNewBuffer(digits, FormatInt32(value, digits));
+}
+
+template <> TString<char>::TString(int64_t value) {
+    char digits[kInt64TextSize];
+    text_ = CopyToNewBuffer(digits, FormatInt64(0, digits, value, 0));
 }
 
 template <typename CharT> TString<CharT>::TString(const TString& other) : text_(other.text_) {
@@ -306,10 +373,6 @@ template <typename CharT> void TString<CharT>::GrowFor(int32_t added) {
     text_ = reinterpret_cast<CharT*>(header + 1);
 }
 
-template <typename CharT> void TString<CharT>::InsertChar(int32_t position, CharT ch) {
-    InsertChars(position, &ch, 1);
-}
-
 template <typename CharT>
 void TString<CharT>::InsertChars(int32_t position, const CharT* source, int32_t count) {
     if (count <= 0)
@@ -334,9 +397,7 @@ template <typename CharT> void TString<CharT>::Trim(const CharT* set, uint32_t f
     if (!set)
         return;
     if (flags & kTrimStart) {
-        int32_t leading = 0;
-        while (leading < Length() && InSet(text_[leading], set))
-            ++leading;
+        int32_t leading = LeadingSpan(text_, Length(), set);
         if (leading > 0) {
             MakeUnique(0);
             int32_t rest = Length() - leading;
@@ -345,15 +406,98 @@ template <typename CharT> void TString<CharT>::Trim(const CharT* set, uint32_t f
         }
     }
     if (flags & kTrimEnd) {
-        int32_t end = Length();
-        if (end == 0 || !InSet(text_[end - 1], set))
+        int32_t end = EndBeforeTrailingSpan(text_, Length(), set);
+        if (end == Length())
             return;
         MakeUnique(0);
-        while (end > 0 && InSet(text_[end - 1], set))
-            --end;
         text_[end] = 0;
         Header()->length = end;
     }
+}
+
+template <>
+void TString<char>::InsertString(int32_t position, const TString& other, int32_t count) {
+    uint32_t available = static_cast<uint32_t>(other.Length());
+    int32_t taken = static_cast<int32_t>(
+        static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available);
+    if (taken == 0)
+        return;
+    if (&other == this) {
+        // Growing this buffer would move the source under the copy.
+        TString source = Duplicate();
+        InsertChars(position, source.Text(), taken);
+    } else {
+        InsertChars(position, other.Text(), taken);
+    }
+}
+
+template <> void TString<WideChar>::Erase(int32_t position, int32_t count) {
+    int32_t length = Length();
+    if (static_cast<uint32_t>(position) >= static_cast<uint32_t>(length) || count <= 0)
+        return;
+    int32_t removed = count < length - position ? count : length - position;
+    MakeUnique(0);
+    int32_t rest = length - position - removed;
+    BlockMove((rest + 1) * static_cast<int32_t>(sizeof(WideChar)), text_ + position + removed,
+              text_ + position);
+    Header()->length = length - removed;
+}
+
+template <> void TString<WideChar>::Truncate(int32_t position) {
+    if (static_cast<uint32_t>(position) <= static_cast<uint32_t>(Length()))
+        Erase(position, kStringEnd);
+}
+
+template <> TString<WideChar> TString<WideChar>::Substring(int32_t position, int32_t count) const {
+    int32_t length = Length();
+    if (position < 0 || position >= length || count <= 0)
+        return TString(text_, 0);
+    int32_t taken = count < length - position ? count : length - position;
+    return TString(text_, position, taken);
+}
+
+template <> TString<WideChar> TString<WideChar>::Tail(int32_t index) const {
+    return Substring(index, kStringEnd);
+}
+
+template <> int32_t TString<WideChar>::Find(const WideChar* needle, bool caseSensitive) const {
+    if (!needle)
+        return -1;
+    return caseSensitive ? FindExact(text_, Length(), needle) : FindFolded(text_, Length(), needle);
+}
+
+template <> int32_t TString<WideChar>::FindLastDot() const {
+    static const WideChar kDot[] = {'.', 0};
+    return FindLastOf(kDot);
+}
+
+template <> int32_t TString<WideChar>::FindLastOf(const WideChar* set) const {
+    if (!set)
+        return -1;
+    for (int32_t index = Length() - 1; index >= 0; --index)
+        if (InSet(text_[index], set))
+            return index;
+    return -1;
+}
+
+template <> WideChar TString<WideChar>::LastChar() const {
+    return IsEmpty() ? WideChar{0} : text_[Length() - 1];
+}
+
+template <> void TString<WideChar>::EnsureEndsWith(const WideChar* set) {
+    if (!set || *set == 0)
+        return;
+    if (!IsEmpty() && InSet(LastChar(), set))
+        return;
+    InsertChar(kStringEnd, *set);
+}
+
+char* CopyTextEnd(char* destination, const char* source) {
+    while ((*destination = *source) != 0) {
+        ++destination;
+        ++source;
+    }
+    return destination;
 }
 
 template class TString<char>;

@@ -9,6 +9,7 @@
 #include "framework/platform/wide_char.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 struct TStringHeader {
@@ -20,6 +21,20 @@ static_assert(sizeof(TStringHeader) == 12, "the header is three 32-bit words");
 
 // Position meaning "the end" and count meaning "all the rest".
 constexpr int32_t kStringEnd = 0x7FFFFFFF;
+
+// Characters of a zero-terminated text before its terminator, at most
+// kStringEnd.
+template <typename CharT> int32_t TextLength(const CharT* text) {
+    if constexpr (std::is_same_v<CharT, char>) {
+        size_t length = std::strlen(text);
+        return length < size_t{kStringEnd} ? static_cast<int32_t>(length) : kStringEnd;
+    } else {
+        int32_t length = 0;
+        while (length < kStringEnd && text[length] != 0)
+            ++length;
+        return length;
+    }
+}
 
 // Trim flags.
 constexpr uint32_t kTrimStart = 1;
@@ -39,6 +54,9 @@ public:
     TString(const CharT* base, int32_t offset, int32_t count);
     explicit TString(const OtherChar* text);
     TString(const OtherChar* text, int32_t count);
+    // Narrow text only: the decimal text of the value.
+    explicit TString(int32_t value);
+    explicit TString(int64_t value);
     TString(const TString& other);
     ~TString();
 
@@ -78,10 +96,45 @@ public:
     void Reserve(int32_t count);
     void SetLength(int32_t count);
 
-    void InsertChar(int32_t position, CharT ch);
+    // Editing. Positions at or beyond the length mean the end; counts beyond
+    // what is available mean all the rest.
+    void InsertChar(int32_t position, CharT ch) {
+        TStringHeader* header = Header();
+        int32_t length = header->length;
+        // Appending to an owned buffer with room needs no move and no growth.
+        if (header->refCount == 1 &&
+            static_cast<uint32_t>(position) >= static_cast<uint32_t>(length) &&
+            header->capacity / sizeof(CharT) > static_cast<uint32_t>(length) + 1) {
+            text_[length] = ch;
+            text_[length + 1] = 0;
+            header->length = length + 1;
+            return;
+        }
+        InsertChars(position, &ch, 1);
+    }
+    // The source must not lie in this string's own buffer.
     void InsertChars(int32_t position, const CharT* source, int32_t count);
     void InsertText(int32_t position, const CharT* text);
+    // Narrow text only: the first `count` characters of `other`, which may be
+    // this string itself.
+    void InsertString(int32_t position, const TString& other, int32_t count);
+    // Flags kTrimStart and kTrimEnd; narrow text is read as multi-byte text.
     void Trim(const CharT* set, uint32_t flags);
+
+    // Wide text only.
+    void Erase(int32_t position, int32_t count);
+    void Truncate(int32_t position);
+    TString Substring(int32_t position, int32_t count) const;
+    TString Tail(int32_t index) const;
+    // Index of the first occurrence of `needle`, or -1; without case, units
+    // are compared after upper-case folding.
+    int32_t Find(const CharT* needle, bool caseSensitive) const;
+    int32_t FindLastDot() const;
+    int32_t FindLastOf(const CharT* set) const;
+    CharT LastChar() const;
+    // Appends the first character of `set` unless the text ends with one of
+    // its characters.
+    void EnsureEndsWith(const CharT* set);
 
 private:
     TStringHeader* Header() const { return reinterpret_cast<TStringHeader*>(text_) - 1; }
@@ -91,6 +144,24 @@ private:
 
     CharT* text_;
 };
+
+// Operations that exist for one character type only.
+template <> TString<char>::TString(int32_t value);
+template <> TString<char>::TString(int64_t value);
+template <> void TString<char>::InsertString(int32_t position, const TString& other, int32_t count);
+template <> void TString<WideChar>::Erase(int32_t position, int32_t count);
+template <> void TString<WideChar>::Truncate(int32_t position);
+template <> TString<WideChar> TString<WideChar>::Substring(int32_t position, int32_t count) const;
+template <> TString<WideChar> TString<WideChar>::Tail(int32_t index) const;
+template <> int32_t TString<WideChar>::Find(const WideChar* needle, bool caseSensitive) const;
+template <> int32_t TString<WideChar>::FindLastDot() const;
+template <> int32_t TString<WideChar>::FindLastOf(const WideChar* set) const;
+template <> WideChar TString<WideChar>::LastChar() const;
+template <> void TString<WideChar>::EnsureEndsWith(const WideChar* set);
+
+// Copies a zero-terminated text with its terminator; returns the address of
+// the copied terminator, where the next copy may continue.
+char* CopyTextEnd(char* destination, const char* source);
 
 using TNarrowString = TString<char>;
 using TWideString = TString<WideChar>;

@@ -90,9 +90,21 @@ private:
     PROCESS_INFORMATION holder_;
 };
 
+// One stand-in window serves every test; each test sets its state afresh.
 class LauncherWithMainWindow : public ::testing::Test {
 protected:
-    void TearDown() override {
+    static void SetUpTestSuite() {
+        logPath_ = ProgramFolder() + "frame_" + std::to_string(GetCurrentProcessId()) + ".log";
+        stub_ = Start(ProgramFolder() + "frame_stub.exe --log \"" + logPath_ + "\"");
+        WaitUntil([] {
+            frame_ = FindWindowA("KorvaneFrame", nullptr);
+            return frame_ != nullptr;
+        });
+        other_ = CreateWindowA("STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+    }
+
+    static void TearDownTestSuite() {
         if (frame_)
             PostMessageA(frame_, WM_CLOSE, 0, 0);
         if (stub_.hProcess)
@@ -102,25 +114,18 @@ protected:
             DestroyWindow(other_);
     }
 
-    // Starts the stand-in window and puts another window in front of it.
+    // Empties the record log, sets the window's state and puts another
+    // window in front of it.
     void OpenMainWindow(bool minimised) {
-        logPath_ = ProgramFolder() + "frame_" + std::to_string(GetCurrentProcessId()) + ".log";
+        ASSERT_NE(frame_, nullptr) << "the stand-in window did not appear";
         DeleteFileA(logPath_.c_str());
-        std::string commandLine = ProgramFolder() + "frame_stub.exe --log \"" + logPath_ + "\"";
-        if (minimised)
-            commandLine += " --minimised";
-        stub_ = Start(commandLine);
-        ASSERT_TRUE(WaitUntil([this] {
-            frame_ = FindWindowA("KorvaneFrame", nullptr);
-            return frame_ != nullptr;
-        }));
-        other_ = CreateWindowA("STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                               nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(frame_, minimised ? SW_SHOWMINNOACTIVE : SW_RESTORE);
         SetForegroundWindow(other_);
         ASSERT_EQ(IsIconic(frame_) != 0, minimised);
+        ASSERT_NE(GetForegroundWindow(), frame_);
     }
 
-    std::vector<std::string> Records() const {
+    static std::vector<std::string> Records() {
         std::vector<std::string> records;
         std::ifstream log(logPath_);
         for (std::string line; std::getline(log, line);)
@@ -128,22 +133,27 @@ protected:
         return records;
     }
 
-    void ExpectActivated() const {
+    static void ExpectActivated() {
         EXPECT_FALSE(IsIconic(frame_));
         EXPECT_EQ(GetForegroundWindow(), frame_);
     }
 
-    void ExpectUntouched() const {
+    static void ExpectUntouched() {
         EXPECT_TRUE(IsIconic(frame_));
         EXPECT_NE(GetForegroundWindow(), frame_);
         EXPECT_TRUE(Records().empty());
     }
 
-    PROCESS_INFORMATION stub_{};
-    HWND frame_ = nullptr;
-    HWND other_ = nullptr;
-    std::string logPath_;
+    static PROCESS_INFORMATION stub_;
+    static HWND frame_;
+    static HWND other_;
+    static std::string logPath_;
 };
+
+PROCESS_INFORMATION LauncherWithMainWindow::stub_{};
+HWND LauncherWithMainWindow::frame_ = nullptr;
+HWND LauncherWithMainWindow::other_ = nullptr;
+std::string LauncherWithMainWindow::logPath_;
 
 TEST_F(LauncherWithMainWindow, HeldGuardEndsTheLaunchAtOnce) {
     OpenMainWindow(true);

@@ -64,9 +64,17 @@ int main(int argc, char** argv) {
             for (unsigned edits = 1 + random() % 4; edits > 0; --edits) {
                 size_t at = random() % (input.size() + 1);
                 switch (random() % 3) {
-                case 0: input.insert(input.begin() + at, RandomByte(random)); break;
-                case 1: if (at < input.size()) input.erase(input.begin() + at); break;
-                default: if (at < input.size()) input[at] = RandomByte(random); break;
+                case 0:
+                    input.insert(input.begin() + at, RandomByte(random));
+                    break;
+                case 1:
+                    if (at < input.size())
+                        input.erase(input.begin() + at);
+                    break;
+                default:
+                    if (at < input.size())
+                        input[at] = RandomByte(random);
+                    break;
                 }
             }
         } else {

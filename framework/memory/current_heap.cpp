@@ -1,0 +1,31 @@
+#include "framework/memory/heap.h"
+#include "framework/platform/thread_local.h"
+
+namespace {
+
+// The thread slot that holds each thread's current heap; allocated at the
+// first request of any thread and never freed.
+uint32_t CurrentHeapSlot = platform::kNoThreadSlot;
+
+uint32_t CurrentHeapSlotIndex() {
+    uint32_t slot = platform::AtomicLoad(&CurrentHeapSlot);
+    if (slot != platform::kNoThreadSlot)
+        return slot;
+    NH_LockGuard guard(GlobalHeapLock);
+    if (CurrentHeapSlot == platform::kNoThreadSlot)
+        platform::AtomicStore(&CurrentHeapSlot, platform::AllocateThreadSlot());
+    return CurrentHeapSlot;
+}
+
+} // namespace
+
+// Without a slot (the platform refused one) every thread uses DefaultHeap.
+NH_Heap* CurrentHeap() {
+    const uint32_t slot = CurrentHeapSlotIndex();
+    if (slot == platform::kNoThreadSlot)
+        return &DefaultHeap;
+    if (void* heap = platform::GetThreadSlot(slot))
+        return static_cast<NH_Heap*>(heap);
+    platform::SetThreadSlot(slot, &DefaultHeap);
+    return &DefaultHeap;
+}

@@ -1,0 +1,3 @@
+#include "framework/memory/heap_lock.h"
+
+NH_Lock GlobalHeapLock;

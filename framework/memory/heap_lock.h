@@ -1,0 +1,53 @@
+#pragma once
+// NH_Lock: a recursive spin lock that yields its time slice while it waits.
+// All-zero is a free lock, so locks in static storage work before any
+// constructor has run; there is no fairness and no time-out.
+
+#include "framework/platform/atomic.h"
+#include "framework/platform/thread_id.h"
+
+#include <cstdint>
+
+struct NH_Lock {
+    uint32_t word;  // 0 free, 1 held
+    uint32_t owner; // thread id of the holder, 0 when free
+    uint32_t count; // recursion depth of the holder
+
+    void Acquire() {
+        for (;;) {
+            const uint32_t self = platform::CurrentThreadId();
+            if (platform::AtomicExchange(&word, 1) == 0) {
+                platform::AtomicStore(&owner, self);
+                break;
+            }
+            if (platform::AtomicLoad(&owner) == self)
+                break;
+            platform::YieldThread();
+        }
+        ++count;
+    }
+
+    void Release() {
+        if (--count != 0)
+            return;
+        platform::AtomicExchange(&owner, 0);
+        platform::AtomicExchange(&word, 0);
+    }
+};
+
+// Guards the process-wide heap state: the current-heap slot, the size-class
+// tables and lazy start, OwnershipMap, the exhaustion procedure and the
+// installation of the allocation routing. Taken after a heap's own lock.
+extern NH_Lock GlobalHeapLock;
+
+// Holds a lock for a scope, also when an exception leaves it.
+class NH_LockGuard {
+public:
+    explicit NH_LockGuard(NH_Lock& lock) : lock_(lock) { lock_.Acquire(); }
+    ~NH_LockGuard() { lock_.Release(); }
+    NH_LockGuard(const NH_LockGuard&) = delete;
+    NH_LockGuard& operator=(const NH_LockGuard&) = delete;
+
+private:
+    NH_Lock& lock_;
+};

@@ -1,0 +1,322 @@
+#include "framework/memory/heap.h"
+
+#include "framework/memory/heap_bytes.h"
+#include "framework/memory/heap_list.h"
+
+namespace {
+
+constexpr uint32_t kBlockAlignment = 32;
+constexpr uint32_t kBlockOverhead = 64;
+// What a move copies: the allocated-block header and the data, all of the
+// block but the prefix in front of the header and the tag.
+constexpr uint32_t kUncopied = sizeof(LargeBlock) - sizeof(LargeBlockHeader) + sizeof(uint32_t);
+constexpr uint32_t kSmallestRegion = 1024 * 1024;
+constexpr uint32_t kSmallRegionCommit = 64 * 1024; // kept when empty and newest
+// Larger requests could not be rounded to a region in 32 bits; they are
+// memory that cannot be found.
+constexpr uint32_t kLargestLargeRequest = 0xFFE00000;
+
+// The allocated-block header and the data, rounded to 32; 0 when refused.
+uint32_t BlockDataFor(uint32_t size) {
+    if (size > kLargestLargeRequest)
+        return 0;
+    return RoundUp(size + sizeof(LargeBlockHeader), kBlockAlignment);
+}
+
+// The whole block for that: the prefix in front of the header, the tag and
+// the rest of a 32-byte unit; at least the smallest large block.
+uint32_t NeedFor(uint32_t blockData) {
+    const uint32_t need = blockData + kBlockOverhead;
+    return need < kSmallestLargeBlock ? kSmallestLargeBlock : need;
+}
+
+void SetSize(LargeBlock* block, uint32_t size, uint32_t freeBit) {
+    block->sizeWord = size | freeBit;
+    *TagBefore(AddressOf(block) + size) = size | freeBit;
+}
+
+uint32_t Reserve(const RegionHeader* region) {
+    return static_cast<uint32_t>(region->reservationEnd - region->commitEnd);
+}
+
+uint8_t* DataOf(LargeBlockHeader* header) {
+    return reinterpret_cast<uint8_t*>(header + 1);
+}
+
+} // namespace
+
+void NH_Heap::PushFreeBlock(LargeBlock* block) {
+    PushFront(largeFree_, block);
+}
+
+void NH_Heap::UnlinkFreeBlock(LargeBlock* block) {
+    Unlink(largeFree_, block);
+}
+
+void* NH_Heap::AllocateLarge(uint32_t size) {
+    const uint32_t blockData = BlockDataFor(size);
+    Lock();
+    LargeBlockHeader* header;
+    while (!(header = FindBlock(blockData))) {
+        if (!OutOfMemory())
+            return nullptr;
+    }
+    header->heap = this;
+    header->requested = size;
+    header->zero[0] = header->zero[1] = header->zero[2] = 0;
+    header->flags = kLargeBlockFlag;
+    PushFront(allocatedLarge_, header);
+    Unlock();
+    if (flags_ & HeapZeroFill)
+        ZeroBytes(DataOf(header), size);
+    return DataOf(header);
+}
+
+// First fit from the front of the free list; when nothing fits, a region
+// grows or a new one is made, and the search starts again.
+LargeBlockHeader* NH_Heap::FindBlock(uint32_t blockData) {
+    if (blockData == 0)
+        return nullptr;
+    const uint32_t need = NeedFor(blockData);
+    for (;;) {
+        for (LargeBlock* block = largeFree_; block; block = block->links.next) {
+            if (BlockBytes(block) >= need)
+                return CarveBlock(block, need);
+        }
+        if (!GrowSomeRegion(need) && !MakeRegion(need))
+            return nullptr;
+    }
+}
+
+LargeBlockHeader* NH_Heap::CarveBlock(LargeBlock* block, uint32_t need) {
+    UnlinkFreeBlock(block);
+    uint32_t size = BlockBytes(block);
+    if (size - need >= kSmallestLargeBlock) {
+        LargeBlock* tail = BlockAt(AddressOf(block) + need);
+        tail->region = block->region;
+        SetSize(tail, size - need, kFreeBlockBit);
+        PushFreeBlock(tail);
+        size = need;
+    }
+    SetSize(block, size, 0);
+    ++block->region->allocatedCount;
+    return &block->header;
+}
+
+bool NH_Heap::GrowSomeRegion(uint32_t need) {
+    const bool uncached = flags_ & HeapUncached;
+    for (RegionHeader* region = regions_; region; region = region->next) {
+        if (Reserve(region) < need)
+            continue;
+        const uint32_t amount = RoundUp(need, PageSize());
+        if (CommitSpace(reinterpret_cast<void*>(region->commitEnd), amount, uncached)) {
+            AddCommitted(region, amount);
+            return true;
+        }
+    }
+    return false;
+}
+
+// New pages at a region's end join the free block that ends there, or form
+// one of their own.
+void NH_Heap::AddCommitted(RegionHeader* region, uint32_t amount) {
+    const uintptr_t oldEnd = region->commitEnd;
+    region->commitEnd += amount;
+    const uint32_t lastTag = *TagBefore(oldEnd);
+    if (lastTag & kFreeBlockBit) {
+        const uint32_t lastSize = lastTag & ~kFreeBlockBit;
+        SetSize(BlockAt(oldEnd - lastSize), lastSize + amount, kFreeBlockBit);
+        return;
+    }
+    LargeBlock* block = BlockAt(oldEnd);
+    block->region = region;
+    SetSize(block, amount, kFreeBlockBit);
+    PushFreeBlock(block);
+}
+
+bool NH_Heap::MakeRegion(uint32_t need) {
+    const bool uncached = flags_ & HeapUncached;
+    const uint32_t commit = RoundUp(need + sizeof(RegionHeader), PageSize());
+    const uint32_t reserve =
+        RoundUp(RoundUp(commit > kSmallestRegion ? commit : kSmallestRegion, kSmallestRegion),
+                Granularity());
+    void* base = ReserveSpace(reserve, uncached);
+    if (!base)
+        return false;
+    if (!CommitSpace(base, commit, uncached)) {
+        ReleaseSpace(base, 0, reserve);
+        return false;
+    }
+    auto* region = static_cast<RegionHeader*>(base);
+    PushFront(regions_, region);
+    region->zero = 0;
+    region->commitEnd = AddressOf(base) + commit;
+    region->reservationEnd = AddressOf(base) + reserve;
+    region->allocatedCount = 0;
+    region->unused = 0;
+    region->tagBeforeFirst = 0;
+    LargeBlock* block = BlockAt(AddressOf(region + 1));
+    block->region = region;
+    SetSize(block, commit - sizeof(RegionHeader), kFreeBlockBit);
+    PushFreeBlock(block);
+    return true;
+}
+
+// A block that is already free is left alone: a second free of the same
+// block changes nothing.
+void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {
+    if (neverFree_)
+        return;
+    Lock();
+    LargeBlock* block = LargeBlockOf(header);
+    if (!IsFreeBlock(block)) {
+        Unlink(allocatedLarge_, header);
+        ReturnToRegion(block);
+    }
+    Unlock();
+}
+
+// Merges the block with its free neighbours and puts it on the free list.
+// A region whose last block this was is released, unless it is the newest
+// and small.
+void NH_Heap::ReturnToRegion(LargeBlock* block) {
+    RegionHeader* region = block->region;
+    uint32_t size = BlockBytes(block);
+    block->sizeWord |= kFreeBlockBit; // stays so when merged into the block before
+    const uint32_t before = *TagBefore(AddressOf(block)) & ~kFreeBlockBit;
+    if (before != 0) {
+        LargeBlock* previous = BlockAt(AddressOf(block) - before);
+        if (IsFreeBlock(previous)) {
+            UnlinkFreeBlock(previous);
+            size += before;
+            block = previous;
+        }
+    }
+    const uintptr_t nextStart = AddressOf(block) + size;
+    if (nextStart != region->commitEnd) {
+        LargeBlock* next = BlockAt(nextStart);
+        if (IsFreeBlock(next)) {
+            UnlinkFreeBlock(next);
+            size += BlockBytes(next);
+        }
+    }
+    SetSize(block, size, kFreeBlockBit);
+    PushFreeBlock(block);
+    if (--region->allocatedCount != 0)
+        return;
+    const uint32_t committed = static_cast<uint32_t>(region->commitEnd - region->Start());
+    if (region == regions_ && committed <= kSmallRegionCommit)
+        return;
+    UnlinkFreeBlock(block);
+    Unlink(regions_, region);
+    ReleaseSpace(region, committed,
+                 static_cast<uint32_t>(region->reservationEnd - region->Start()));
+}
+
+// Runs in the heap that owns the block.
+void* NH_Heap::ResizeLarge(LargeBlockHeader* header, uint32_t size) {
+    const uint32_t old = header->requested;
+    const uint32_t blockData = BlockDataFor(size);
+    Lock();
+    LargeBlockHeader* resized;
+    while (!(resized = ResizeInPlaceOrMove(header, blockData))) {
+        if (!OutOfMemory())
+            return nullptr;
+    }
+    if (resized != header) {
+        if (resized->next)
+            resized->next->previous = resized;
+        if (resized->previous)
+            resized->previous->next = resized;
+        else
+            allocatedLarge_ = resized;
+    }
+    Unlock();
+    if ((flags_ & HeapZeroFill) && size > old)
+        ZeroBytes(DataOf(resized) + old, size - old);
+    resized->requested = size;
+    return DataOf(resized);
+}
+
+// The block's header, in place or at the block it moved to; null when
+// neither worked, the block then still valid.
+LargeBlockHeader* NH_Heap::ResizeInPlaceOrMove(LargeBlockHeader* header, uint32_t blockData) {
+    if (blockData == 0)
+        return nullptr;
+    LargeBlock* block = LargeBlockOf(header);
+    const uint32_t need = NeedFor(blockData);
+    if (need > BlockBytes(block))
+        GrowInPlace(block, need);
+    if (BlockBytes(block) >= need) {
+        SplitTail(block, need);
+        return header;
+    }
+    LargeBlockHeader* moved = FindBlock(blockData);
+    if (!moved)
+        return nullptr;
+    CopyBytes(BlockBytes(block) - kUncopied, header, moved);
+    ReturnToRegion(block);
+    return moved;
+}
+
+// Grows the block into the free block after it and into the region's
+// reserve, as far as that goes.
+void NH_Heap::GrowInPlace(LargeBlock* block, uint32_t need) {
+    const RegionHeader* region = block->region;
+    const uint32_t size = BlockBytes(block);
+    const uintptr_t nextStart = AddressOf(block) + size;
+    if (nextStart == region->commitEnd) {
+        if (Reserve(region) + size >= need)
+            CommitAtEnd(block, need - size);
+        return;
+    }
+    LargeBlock* next = BlockAt(nextStart);
+    if (!IsFreeBlock(next))
+        return;
+    const uint32_t combined = size + BlockBytes(next);
+    const bool nextIsLast = nextStart + BlockBytes(next) == region->commitEnd;
+    if (combined < need && !(nextIsLast && Reserve(region) + combined >= need))
+        return;
+    UnlinkFreeBlock(next);
+    SetSize(block, combined, 0);
+    if (combined < need)
+        CommitAtEnd(block, need - combined);
+}
+
+// A refused commit leaves the block as large as it has become.
+void NH_Heap::CommitAtEnd(LargeBlock* block, uint32_t shortfall) {
+    RegionHeader* region = block->region;
+    const uint32_t amount = RoundUp(shortfall, PageSize());
+    if (!CommitSpace(reinterpret_cast<void*>(region->commitEnd), amount, flags_ & HeapUncached))
+        return;
+    region->commitEnd += amount;
+    SetSize(block, BlockBytes(block) + amount, 0);
+}
+
+// A rest of at least the smallest large block becomes a free block, merged
+// with a free block after it.
+void NH_Heap::SplitTail(LargeBlock* block, uint32_t need) {
+    const uint32_t size = BlockBytes(block);
+    if (size - need < kSmallestLargeBlock)
+        return;
+    RegionHeader* region = block->region;
+    uint32_t rest = size - need;
+    const uintptr_t end = AddressOf(block) + size;
+    if (end != region->commitEnd && IsFreeBlock(BlockAt(end))) {
+        UnlinkFreeBlock(BlockAt(end));
+        rest += BlockBytes(BlockAt(end));
+    }
+    LargeBlock* tail = BlockAt(AddressOf(block) + need);
+    tail->region = region;
+    SetSize(tail, rest, kFreeBlockBit);
+    PushFreeBlock(tail);
+    SetSize(block, need, 0);
+}
+
+void NH_Heap::ReleaseRegions() {
+    while (RegionHeader* region = regions_) {
+        regions_ = region->next;
+        ReleaseSpace(region, static_cast<uint32_t>(region->commitEnd - region->Start()),
+                     static_cast<uint32_t>(region->reservationEnd - region->Start()));
+    }
+}

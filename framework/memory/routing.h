@@ -1,0 +1,21 @@
+#pragma once
+// Process-wide allocation routing: replacements for the C run time's
+// allocation entry points and the global operator new and delete, serving
+// every request from the calling thread's current heap. A block that the
+// heaps did not hand out (one from before the routing, or from elsewhere) is
+// foreign: it is never freed, realloc copies it, and its size comes from the
+// run time.
+
+#include <cstddef>
+
+void* RoutedMalloc(size_t size);
+void* RoutedCalloc(size_t count, size_t size);
+void RoutedFree(void* block);
+void* RoutedRealloc(void* block, size_t size);
+size_t RoutedSize(void* block);
+// operator new: no special case for 0; std::bad_alloc when the heap gives up.
+void* RoutedNew(size_t size);
+
+// Puts the replacements in place of the run time's entry points, once.
+void InstallAllocationRouting();
+bool AllocationRoutingInstalled();

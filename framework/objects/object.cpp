@@ -1,0 +1,47 @@
+#include "framework/objects/object.h"
+
+#include "framework/memory/heap.h"
+
+void* TObject::operator new(size_t size) {
+    return StringHeap.Allocate(static_cast<uint32_t>(size));
+}
+
+void TObject::operator delete(void* block) {
+    FreeBlock(block);
+}
+
+int32_t TObject::Compare(const TObject*, int32_t) const {
+    return -1;
+}
+
+bool TObject::IsEqual(const TObject* other, int32_t mode) const {
+    return Compare(other, mode) == 0;
+}
+
+TObject* TObject::Clone(uintptr_t) const {
+    return nullptr;
+}
+
+uintptr_t TObject::ReservedValue(uintptr_t) {
+    return 0;
+}
+
+void TObject::ReservedNotify(uintptr_t) {}
+
+uint32_t TObject::Hash() const {
+    return 0;
+}
+
+void TObject::Delete() {
+    delete this;
+}
+
+bool TObject::ReservedCheck(uintptr_t) {
+    return false;
+}
+
+void TObject::Store(TTreeStream*, uint32_t, const char*, int32_t) const {}
+
+bool TObject::Load(TTreeStream*, uint32_t, const char*, int32_t) {
+    return false;
+}

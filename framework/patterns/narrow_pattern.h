@@ -1,0 +1,40 @@
+#pragma once
+// The pattern language for narrow text, interpreted straight from the pattern
+// text by a recursive backtracking matcher: nothing is compiled, cached or
+// allocated while matching. "/" escapes, "(" ")" capture, "[" "]" sets;
+// quantifiers "*" "+" (longest first), "-" (shortest first) and "?"; "/b" x y
+// balanced runs, "/f" frontiers, "/1" to "/9" back-references, "$" at the end
+// of the pattern the end of the text. Matching is case-sensitive.
+//
+// A pattern that is not well formed (a final "/", "/b" without two
+// characters, "/f" without a set, a set without its "]", more than 32
+// captures, a ")" before any capture) matches nothing; the matcher reads
+// neither past the pattern's terminating zero nor past the capture table.
+
+#include "framework/strings/tstring.h"
+
+#include <cstdint>
+
+constexpr int32_t kNarrowMaxCaptures = 32;
+constexpr int32_t kNarrowCaptureOpen = -1; // length of a capture not closed yet
+
+struct NarrowCapture {
+    const char* start;
+    int32_t length;
+};
+
+struct NarrowMatchState {
+    const char* textStart;
+    const char* textEnd; // just past the last character
+    int32_t captureCount;
+    NarrowCapture captures[kNarrowMaxCaptures];
+};
+
+// Matches the zero-terminated `pattern` at `position` of the state's text;
+// returns the position just past the match, or null.
+const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern);
+
+// The first match of `pattern` in the zero-terminated `text`, start positions
+// tried from the first character up to the text's end; `out` is empty when
+// nothing matches (as it is for an empty match).
+void FindFirst(const char* pattern, const char* text, TString<char>& out);

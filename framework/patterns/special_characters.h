@@ -1,0 +1,38 @@
+#pragma once
+// The characters that carry a meaning in a wide pattern text. Every compiled
+// pattern keeps the table it was compiled with; two patterns are only shared
+// when their tables are equal.
+
+#include "framework/platform/wide_char.h"
+
+#include <cstring>
+
+struct SpecialCharacters {
+    WideChar alternation;
+    WideChar zeroOrMore;
+    WideChar oneOrMore;
+    WideChar groupOpen;
+    WideChar groupClose;
+    WideChar setOpen;
+    WideChar setClose;
+    WideChar setRange;
+    WideChar setNegation; // only as the first character of a set
+    WideChar escape;
+    WideChar anyCharacter;
+    WideChar zeroOrOne;
+    WideChar lineStart; // everywhere outside a set
+    WideChar lineEnd;
+    WideChar captureOpen;
+    WideChar captureClose;
+    WideChar markerPrefix;
+
+    bool operator==(const SpecialCharacters& other) const {
+        return std::memcmp(this, &other, sizeof *this) == 0;
+    }
+    bool operator!=(const SpecialCharacters& other) const { return !(*this == other); }
+};
+static_assert(sizeof(SpecialCharacters) == 17 * sizeof(WideChar), "seventeen characters");
+
+// The table every pattern of the framework uses: "/" escapes, "{" "}" capture.
+inline constexpr SpecialCharacters kDefaultSpecialCharacters = {
+    '|', '*', '+', '(', ')', '[', ']', '-', '^', '/', '.', '?', '^', '$', '{', '}', '~'};

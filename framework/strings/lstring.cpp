@@ -1,0 +1,18 @@
+#include "framework/strings/lstring.h"
+
+#include "framework/strings/string_compare.h"
+
+template <typename CharT>
+int32_t LString<CharT>::Compare(const TObject* other, int32_t mode) const {
+    if (!other)
+        return 1;
+    const auto& text = static_cast<const TString<CharT>&>(*static_cast<const LString*>(other));
+    return mode != 0 ? CompareNoCase(*this, text) : CompareOrdinal(*this, text);
+}
+
+template <typename CharT> TObject* LString<CharT>::Clone(uintptr_t) const {
+    return new LString(*this);
+}
+
+template class LString<char>;
+template class LString<WideChar>;

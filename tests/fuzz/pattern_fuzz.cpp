@@ -1,0 +1,141 @@
+// Fuzz target for the wide pattern compiler and both wide engines. The input
+// is a pattern and a text; both are compiled and matched in every mode with
+// either case rule. Checks: no crash and no read outside the texts (every
+// text sits in a block of exactly its size), reported captures lie inside
+// the text, and for programs without captures the simulation and the
+// backtracking engine agree on whether a match exists at each start (and
+// the automaton gives the simulation's answer).
+
+#include "framework/patterns/pattern_cache.h"
+#include "framework/patterns/pattern_classes.h"
+#include "framework/patterns/pattern_engines.h"
+#include "framework/patterns/pattern_matcher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Enough to reach every construct while keeping each run short: the
+// simulation costs (text length)^2 x (program size) over all starts.
+constexpr size_t kMaxPatternUnits = 64;
+constexpr size_t kMaxTextUnits = 64;
+
+WideChar Unit(uint8_t byte) {
+    switch (byte) {
+    case 0xFD:
+        return 0x3B1; // a letter above 255
+    case 0xFE:
+        return 0xFFFF; // counted as white space
+    default:
+        return byte;
+    }
+}
+
+std::unique_ptr<WideChar[]> ExactText(const uint8_t* bytes, size_t count) {
+    std::unique_ptr<WideChar[]> text(new WideChar[count + 1]);
+    for (size_t i = 0; i < count; ++i)
+        text[i] = Unit(bytes[i]);
+    text[count] = 0;
+    return text;
+}
+
+int32_t LengthOf(const WideChar* text) {
+    int32_t length = 0;
+    while (text[length] != 0)
+        ++length;
+    return length;
+}
+
+struct Subject {
+    const WideChar* text;
+    int32_t length;
+};
+
+void CheckCapture(int32_t number, int32_t first, int32_t last, const WideChar* text,
+                  uintptr_t user) {
+    const auto* subject = reinterpret_cast<const Subject*>(user);
+    if (text != subject->text || number < 0 || first < 0 || last < first ||
+        last >= subject->length) {
+        std::fprintf(stderr, "capture %d (%d, %d) outside a text of %d\n", number, first, last,
+                     subject->length);
+        std::abort();
+    }
+}
+
+// The engines differ by design on three things: the simulation stops at
+// "~" markers, drops the start-of-line test at the end of the text and lets
+// the word boundary hold there.
+bool EnginesShouldAgree(const CompiledPattern& pattern) {
+    for (int32_t i = 1; i < pattern.instructionCount; ++i) {
+        const PatternInstruction& in = pattern.program[i];
+        if (in.opcode == kOpMarkerOpen || in.opcode == kOpLineStart ||
+            (in.opcode == kOpClass && in.operand == kWordBoundaryClass))
+            return false;
+    }
+    return true;
+}
+
+void PrintUnits(const char* name, const WideChar* text) {
+    std::fprintf(stderr, "%s:", name);
+    for (; *text != 0; ++text)
+        std::fprintf(stderr, " %04X", static_cast<unsigned>(*text));
+    std::fprintf(stderr, "\n");
+}
+
+// The automaton, where there is one, must answer exactly as the simulation.
+void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
+    StateSetSimulation simulation(pattern, subject.text);
+    BacktrackingEngine backtracking(pattern, subject.text, subject.length, nullptr, 0);
+    for (int32_t start = 0; start <= subject.length; ++start) {
+        int32_t longest = simulation.Attempt(start);
+        int32_t end = backtracking.Attempt(start);
+        int32_t automaton =
+            pattern.automaton ? pattern.automaton->Attempt(subject.text, start) : longest;
+        if ((longest >= 0) != (end >= 0) || (end >= 0 && end - start > longest) ||
+            automaton != longest) {
+            std::fprintf(stderr,
+                         "engines disagree at %d: simulation %d, backtracking end %d, "
+                         "automaton %d\n",
+                         start, longest, end, automaton);
+            PrintUnits("pattern", pattern.source.Text());
+            PrintUnits("text", subject.text);
+            std::fprintf(stderr, "case-sensitive: %d\n", pattern.caseSensitive);
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    size_t patternUnits = data[0] % (kMaxPatternUnits + 1);
+    const uint8_t* rest = data + 1;
+    size_t restSize = size - 1;
+    if (patternUnits > restSize)
+        patternUnits = restSize;
+    size_t textUnits = restSize - patternUnits;
+    if (textUnits > kMaxTextUnits)
+        textUnits = kMaxTextUnits;
+    auto pattern = ExactText(rest, patternUnits);
+    auto text = ExactText(rest + patternUnits, textUnits);
+    Subject subject{text.get(), LengthOf(text.get())};
+    for (bool caseSensitive : {true, false}) {
+        PatternHandle handle = CompilePattern(pattern.get(), caseSensitive);
+        for (int32_t mode : {FirstMatch, AnchoredMatch, AllMatches}) {
+            int32_t position = -1;
+            int32_t result = MatchPattern(CheckCapture, handle, &position, subject.text, mode,
+                                          reinterpret_cast<uintptr_t>(&subject));
+            if (result > subject.length - position || position < 0)
+                std::abort();
+        }
+        if (handle->valid && !handle->HasCaptures() && EnginesShouldAgree(*handle.Get()))
+            CompareEngines(*handle.Get(), subject);
+    }
+    return 0;
+}

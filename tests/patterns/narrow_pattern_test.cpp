@@ -1,0 +1,172 @@
+#include "framework/patterns/narrow_pattern.h"
+
+#include "test_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The first match as (start, length), or (-1, 0) when nothing matches.
+struct Found {
+    int32_t start;
+    int32_t length;
+    bool operator==(const Found& other) const {
+        return start == other.start && length == other.length;
+    }
+};
+
+Found FindIn(const char* pattern, const char* text) {
+    NarrowMatchState state;
+    state.textStart = text;
+    state.textEnd = text + std::strlen(text);
+    for (const char* start = text; start <= state.textEnd; ++start) {
+        state.captureCount = 0;
+        if (const char* end = MatchAt(state, start, pattern))
+            return {static_cast<int32_t>(start - text), static_cast<int32_t>(end - start)};
+    }
+    return {-1, 0};
+}
+
+std::string First(const char* pattern, const char* text) {
+    TString<char> out("stale");
+    FindFirst(pattern, text, out);
+    return Show(out);
+}
+
+struct FindCase {
+    const char* pattern;
+    const char* text;
+    Found found;
+};
+
+void ExpectFinds(std::initializer_list<FindCase> cases) {
+    for (const FindCase& c : cases) {
+        Found found = FindIn(c.pattern, c.text);
+        EXPECT_TRUE(found == c.found)
+            << c.pattern << " on " << c.text << ": got " << found.start << "," << found.length;
+    }
+}
+
+constexpr const char* kCdata = "<!/[CDATA/[{[^/]]*}/]/]>";
+
+TEST(NarrowPattern, MatchesTheDocumentedCases) {
+    ExpectFinds({{"a*", "bbb", {0, 0}},
+                 {"a-b", "aab", {0, 3}},
+                 {"a*b", "aab", {0, 3}},
+                 {"(a+)/1", "aaaa", {0, 4}},
+                 {"/bxy", "xxyy", {0, 4}},
+                 {"/bxy", "xyxy", {0, 2}},
+                 {"/f[/w]/w+", "  ab cd", {2, 2}},
+                 {"$", "abc", {3, 0}},
+                 {"a$", "aba", {2, 1}},
+                 {"a$", "ab", {-1, 0}},
+                 {"[a-c]", "db", {1, 1}},
+                 {"[^a-c]", "bd", {1, 1}},
+                 {"[/d]", "x7", {1, 1}}});
+    EXPECT_EQ(First(kCdata, "<x><![CDATA[{abc}]]></x>"), "<![CDATA[{abc}]]>");
+    EXPECT_EQ(First(kCdata, "<![CDATA[abc]]>"), "");
+    EXPECT_EQ(First(kCdata, "<![CDATA[{a]b}]]><![CDATA[{ok}]]>"), "<![CDATA[{ok}]]>");
+    EXPECT_EQ(First("a*", "bbb"), ""); // an empty match cannot be told from none
+}
+
+TEST(NarrowPattern, FrontierMarksEveryWordStart) {
+    std::string starts;
+    const char* text = "ab cd_e";
+    NarrowMatchState state{text, text + std::strlen(text), 0, {}};
+    for (const char* p = text; p <= state.textEnd; ++p)
+        if (MatchAt(state, p, "/f[/w]"))
+            starts += std::to_string(p - text);
+    EXPECT_EQ(starts, "036"); // "_" is not a letter or digit
+}
+
+TEST(NarrowPattern, AppliesQuantifiersOnlyToSingleCharacterElements) {
+    ExpectFinds({{"a?b", "b", {0, 1}},
+                 {"a?a", "a", {0, 1}},
+                 {"ba-", "baa", {0, 1}},
+                 {"[ab]+", "xabba", {1, 4}},
+                 {"/d+", "ab123", {2, 3}},
+                 {"/D+", "12ab3", {2, 2}},
+                 {"/l/L", "a1", {0, 2}},
+                 {"/s/S", " x", {0, 2}},
+                 {"/s", "\n", {-1, 0}}, // blanks are space and tab only
+                 {"/W+", "a--b", {1, 2}},
+                 {"./*", "a*", {0, 2}},
+                 {"/.", "a.", {1, 1}},
+                 {"//", "a/", {1, 1}},
+                 {"/0", "x0", {1, 1}},
+                 {"/bab*", "ab*", {0, 3}},       // "*" after /b x y is a character
+                 {"(a)*", "a*", {0, 2}},         // so it is after ")"
+                 {"(a)/1*", "aa*", {0, 3}},      // and after a back-reference
+                 {"{a|b}~^", "{a|b}~^", {0, 7}}, // braces, bar, tilde and caret are plain
+                 {"a$b", "a$b", {0, 3}},         // "$" before the end is plain
+                 {"[]]", "a]", {1, 1}},
+                 {"[^]]", "]a", {1, 1}},
+                 {"[a-]", "-", {0, 1}},
+                 {"[/]]", "]", {0, 1}}});
+}
+
+TEST(NarrowPattern, CapturesAndBackReferences) {
+    ExpectFinds({{"(a*)b/1", "aabaa", {0, 5}},
+                 {"(a*)b/1", "aaba", {1, 3}},
+                 {"((a)b)/2/1", "abaab", {0, 5}},
+                 {"(a)(b)/2/1", "abba", {0, 4}},
+                 // A reference to a capture that is still open uses capture 0.
+                 {"(x(a)/2", "xaa", {0, 3}},
+                 {"(x)(/2)", "xxx", {0, 2}},
+                 // A reference beyond the captures made uses capture 0.
+                 {"(a)/5", "aa", {0, 2}}});
+    NarrowMatchState state;
+    const char* text = "key=value";
+    state.textStart = text;
+    state.textEnd = text + std::strlen(text);
+    state.captureCount = 0;
+    ASSERT_NE(MatchAt(state, text, "(/w+)=(/w*)"), nullptr);
+    ASSERT_EQ(state.captureCount, 2);
+    EXPECT_EQ(std::string(state.captures[0].start, state.captures[0].length), "key");
+    EXPECT_EQ(std::string(state.captures[1].start, state.captures[1].length), "value");
+}
+
+// Malformed patterns match nothing. Each pattern and text lives in a block of
+// exactly its size, so that the address sanitizer sees a read past either.
+std::unique_ptr<char[]> Exact(const std::string& text) {
+    std::unique_ptr<char[]> block(new char[text.size() + 1]);
+    std::memcpy(block.get(), text.c_str(), text.size() + 1);
+    return block;
+}
+
+TEST(NarrowPattern, RefusesMalformedPatternsWithoutReadingPastThem) {
+    const std::string tooMany = std::string(33, '(') + "a";
+    const char* malformed[] = {"a/",   "/",  "/b", "/bx", "a/f",   "/fa",
+                               "/f[a", "[a", "[",  "[^",  "[]",    "[a/",
+                               "[/",   "a)", ")",  "a*/", "(a)/f", tooMany.c_str()};
+    const std::string longText(40, 'a');
+    for (const char* pattern : malformed) {
+        auto exactPattern = Exact(pattern);
+        for (const char* text : {"", "a", "aaa", "xa)", "[a", longText.c_str()}) {
+            auto exactText = Exact(text);
+            EXPECT_EQ(FindIn(exactPattern.get(), exactText.get()).start, -1)
+                << pattern << " on " << text;
+        }
+    }
+    // 32 captures are fine.
+    std::string most = "";
+    for (int i = 0; i < 32; ++i)
+        most += "(a)";
+    auto exactMost = Exact(most);
+    EXPECT_EQ(FindIn(exactMost.get(), std::string(32, 'a').c_str()).length, 32);
+    // With a capture made, ")" closes capture 0 again.
+    ExpectFinds({{"(a)b)", "ab", {0, 2}}});
+}
+
+TEST(NarrowPattern, HandlesBytesAboveTheAsciiRange) {
+    ExpectFinds({{"[\x80-\xff]+", "a\xe9\xff", {1, 2}}, {"\xe9.", "\xe9\xe9", {0, 2}}});
+    TString<char> out;
+    FindFirst(nullptr, "a", out);
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+} // namespace

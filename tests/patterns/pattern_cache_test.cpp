@@ -1,0 +1,149 @@
+#include "framework/patterns/pattern_cache.h"
+#include "framework/patterns/pattern_matcher.h"
+
+#include "wide_text.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Texts of their own for each test, so that the process-wide cache holds
+// nothing a test did not put there itself.
+WideText Numbered(const char* prefix, int number) {
+    return Widen(std::string(prefix) + std::to_string(number));
+}
+
+int32_t References(const PatternHandle& handle) {
+    return handle->refCount.load();
+}
+
+TEST(PatternCache, SharesOnePatternPerTextAndFlag) {
+    PatternHandle first = CompilePattern(KV_WIDE("cache-share"), true);
+    PatternHandle second = CompilePattern(KV_WIDE("cache-share"), true);
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_GE(References(first), 3); // two handles and the cache slot
+    PatternHandle folded = CompilePattern(KV_WIDE("cache-share"), false);
+    EXPECT_NE(folded.Get(), first.Get());
+    EXPECT_FALSE(folded->caseSensitive);
+    // The key compares texts exactly, whatever the flag.
+    PatternHandle upper = CompilePattern(KV_WIDE("CACHE-SHARE"), false);
+    EXPECT_NE(upper.Get(), folded.Get());
+}
+
+TEST(PatternCache, ForgetsTheLeastRecentlyUsedOfSeventeen) {
+    WideText oldest = Numbered("cache-lru-", 0);
+    PatternHandle kept = CompilePattern(oldest.c_str(), true);
+    CompiledPattern* original = kept.Get();
+    for (int i = 1; i <= kPatternCacheSlots; ++i)
+        CompilePattern(Numbered("cache-lru-", i).c_str(), true);
+    EXPECT_EQ(References(kept), 1); // the cache let go of it
+    PatternHandle again = CompilePattern(oldest.c_str(), true);
+    EXPECT_NE(again.Get(), original);
+    // The sixteen that followed are all still cached.
+    for (int i = 2; i <= kPatternCacheSlots; ++i) {
+        PatternHandle handle = CompilePattern(Numbered("cache-lru-", i).c_str(), true);
+        EXPECT_EQ(References(handle), 2) << i;
+    }
+}
+
+TEST(PatternCache, AHitMovesThePatternToTheFront) {
+    WideText favourite = Numbered("cache-front-", 0);
+    PatternHandle kept = CompilePattern(favourite.c_str(), true);
+    for (int i = 1; i < kPatternCacheSlots; ++i)
+        CompilePattern(Numbered("cache-front-", i).c_str(), true);
+    CompilePattern(kept, favourite.c_str(), true); // a hit: newest again
+    CompilePattern(Numbered("cache-front-", 100).c_str(), true);
+    EXPECT_EQ(References(kept), 2); // still cached; "cache-front-1" went instead
+    PatternHandle second = CompilePattern(Numbered("cache-front-", 1).c_str(), true);
+    EXPECT_EQ(References(second), 2); // compiled anew and cached
+}
+
+TEST(PatternCache, NeverCachesAnInvalidPattern) {
+    PatternHandle first = CompilePattern(KV_WIDE("cache-invalid]"), true);
+    PatternHandle second = CompilePattern(KV_WIDE("cache-invalid]"), true);
+    EXPECT_FALSE(first->valid);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(References(first), 1);
+    // A miss recompiles into the handle's own pattern when nobody shares it.
+    CompiledPattern* own = first.Get();
+    CompilePattern(first, KV_WIDE("cache-invalid"), true);
+    EXPECT_EQ(first.Get(), own);
+    EXPECT_TRUE(first->valid);
+    EXPECT_TRUE(first->source.Length() == 13);
+}
+
+TEST(PatternHandle, AssignmentSharesAndReleaseDropsTheReference) {
+    PatternHandle a = CompilePattern(KV_WIDE("handle-a"), true);
+    PatternHandle b = CompilePattern(KV_WIDE("handle-b"), true);
+    int32_t aBefore = References(a);
+    int32_t bBefore = References(b);
+    PatternHandle target = a;
+    EXPECT_EQ(References(a), aBefore + 1);
+    target = b;
+    EXPECT_EQ(References(a), aBefore);
+    EXPECT_EQ(References(b), bBefore + 1);
+    target = target; // the same pattern: nothing changes
+    EXPECT_EQ(References(b), bBefore + 1);
+    ReleasePattern(target);
+    EXPECT_FALSE(target);
+    EXPECT_EQ(References(b), bBefore);
+    ReleasePattern(target); // a null handle stays null
+    EXPECT_FALSE(target);
+}
+
+TEST(PatternHandle, MakeUniqueCreatesOrCopies) {
+    PatternHandle empty;
+    empty.MakeUnique();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(References(empty), 1);
+    EXPECT_TRUE(empty->caseSensitive);
+    EXPECT_FALSE(empty->valid);
+    EXPECT_EQ(empty->program, nullptr);
+    EXPECT_TRUE(empty->special == kDefaultSpecialCharacters);
+
+    PatternHandle shared = CompilePattern(KV_WIDE("unique-[a-c]x"), false);
+    CompiledPattern* original = shared.Get();
+    int32_t before = References(shared);
+    PatternHandle copy = shared;
+    copy.MakeUnique();
+    ASSERT_NE(copy.Get(), original);
+    EXPECT_EQ(References(copy), 1);
+    EXPECT_EQ(original->refCount.load(), before);
+    EXPECT_TRUE(copy->source.Length() == original->source.Length());
+    EXPECT_EQ(copy->caseSensitive, original->caseSensitive);
+    EXPECT_EQ(copy->valid, original->valid);
+    ASSERT_EQ(copy->instructionCount, original->instructionCount);
+    EXPECT_NE(copy->program, original->program);
+    EXPECT_EQ(std::memcmp(copy->program, original->program,
+                          original->instructionCount * sizeof(PatternInstruction)),
+              0);
+    CompiledPattern* alone = copy.Get();
+    copy.MakeUnique(); // already unique
+    EXPECT_EQ(copy.Get(), alone);
+}
+
+TEST(PatternCache, ServesSeveralThreadsAtOnce) {
+    auto work = [](int seed) {
+        for (int i = 0; i < 400; ++i) {
+            WideText text = Numbered("thread-[a-z]+", (seed * 7 + i) % 24);
+            PatternHandle handle = CompilePattern(text.c_str(), (i & 1) != 0);
+            PatternHandle other = handle;
+            WideText subject = Widen("thread-abc" + std::to_string(i % 24));
+            MatchPattern(nullptr, other, nullptr, subject.c_str(), FirstMatch, 0);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    PatternHandle check = CompilePattern(KV_WIDE("thread-[a-z]+0"), false);
+    int32_t position = -1;
+    EXPECT_EQ(MatchPattern(nullptr, check, &position, KV_WIDE("xthread-q0"), FirstMatch, 0), 9);
+    EXPECT_EQ(position, 1);
+}
+
+} // namespace
