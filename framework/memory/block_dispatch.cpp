@@ -15,8 +15,9 @@ void RuntimeMove(const void* source, void* destination, uint32_t count) {
 // processors that introduced the streaming stores.
 constexpr uint32_t kUnknownCacheThreshold = 4u << 20;
 
-// Sets the level once, before any second thread can exist. Everything that
-// runs earlier in start-up (heaps, empty strings) uses the level 0 routines.
+// Sets the level and the streaming threshold once, before any second thread
+// can exist. Everything that runs earlier in start-up (heaps, empty strings)
+// uses the level 0 routines.
 struct DispatchLevelSetter {
     DispatchLevelSetter() {
         DispatchLevel = DispatchLevelForCode(ProcessorCode(ReadCpuid()));
@@ -34,9 +35,11 @@ uint32_t StreamingThresholdFor(uint32_t cacheBytes) {
 }
 
 const BlockRoutines BlockDispatchTable[kDispatchLevels] = {
-    {CopyWords, MoveWords, ZeroWords}, {GeneralCopy, RuntimeMove, StringZero},
-    {CopySse2, MoveSse2, ZeroSse2},    {CopySse3, MoveSse3, ZeroSse2},
-    {CopySsse3, MoveSsse3, ZeroSse2},
+    {CopyWords, MoveWords, ZeroWords},      // 0
+    {GeneralCopy, RuntimeMove, StringZero}, // 1
+    {CopySse2, MoveSse2, ZeroSse2},         // 2
+    {CopySse3, MoveSse3, ZeroSse2},         // 3
+    {CopySsse3, MoveSsse3, ZeroSse2},       // 4
 };
 
 static DispatchLevelSetter dispatchLevelSetter KV_INIT_STAGE(kv::init::DispatchLevel);

@@ -1,9 +1,10 @@
 #pragma once
 // The 16-byte vector loops of the streaming-extension levels. Each level's
-// file selects its instruction set with a target pragma before it includes
-// this header, so these loops are compiled once per level; everything here
-// has internal linkage, so the linker can never let one level's compiled
-// code stand in for another's.
+// file includes every other header first, then selects its instruction set
+// with a target pragma and includes this one, so these loops are compiled
+// once per level and nothing else is. Everything here has internal linkage,
+// so the linker can never let one level's compiled code stand in for
+// another's.
 //
 // Every copy first loads the 16 or 32 bytes at each end of the source and
 // stores them last, and the loops in between read each source byte before
@@ -118,15 +119,15 @@ template <class Load> struct StraightBody {
 };
 
 // Runs `Body` on the middle of an upward copy. Large copies between areas
-// that do not overlap (see BlockStreamFrom) are streamed in whole lines: single pieces first
-// bring the destination to a 64-byte boundary, and a fence at the end makes
-// the streamed stores complete before the routine returns. (The lines of an
-// overlapping destination were just read into the caches; streaming would
-// throw them out again.)
+// that do not overlap (see BlockStreamFrom) are streamed in whole lines:
+// single pieces first bring the destination to a 64-byte boundary, and a
+// fence at the end makes the streamed stores complete before the routine
+// returns. (The lines of an overlapping destination were just read into the
+// caches; streaming would throw them out again.)
 template <class Body, class Load> Cursor RunBodyUp(Cursor c, bool mayStream) {
     if (!mayStream || c.n < BlockStreamFrom)
         return Body::template Up<false>(c);
-    while (reinterpret_cast<uintptr_t>(c.d) & 63)
+    while ((reinterpret_cast<uintptr_t>(c.d) & 63) && c.n > 16)
         c = StepUp<Load>(c);
     c = Body::template Up<true>(c);
     _mm_sfence();

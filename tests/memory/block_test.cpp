@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 // Every primitive at every dispatch level against its plain definition: the
@@ -146,13 +147,29 @@ TEST(BlockCopy, EveryCountAlignedAndUnaligned) {
     });
 }
 
-TEST(BlockCopy, SampleCountsAtEveryPlacement) {
+void CheckSampleCopiesAtEveryPlacement() {
     Arena source(1), destination(2);
     ForEachLevel([&] {
         for (int32_t from = 0; from < 16; ++from)
             for (int32_t to = 0; to < 16; ++to)
                 CheckCopies(source, destination, from, to, kSample);
     });
+}
+
+// Moves up and down by each distance from every placement modulo 16.
+void CheckSampleMovesAtEveryPlacement(std::initializer_list<int32_t> distances) {
+    Arena arena(3);
+    ForEachLevel([&] {
+        for (const int32_t distance : distances)
+            for (int32_t from = 0; from < 16; ++from) {
+                CheckMoves(arena, from, distance, kSample);
+                CheckMoves(arena, from + distance, -distance, kSample);
+            }
+    });
+}
+
+TEST(BlockCopy, SampleCountsAtEveryPlacement) {
+    CheckSampleCopiesAtEveryPlacement();
 }
 
 TEST(BlockMove, EveryCountOneByteUpAndDown) {
@@ -164,15 +181,8 @@ TEST(BlockMove, EveryCountOneByteUpAndDown) {
 }
 
 TEST(BlockMove, SampleCountsAtEveryPlacementAndDistance) {
-    const int32_t distances[] = {2, 3, 15, 16, 17, 31, 33, 64, 100, 4097, 8192, 9999, kFarShift};
-    Arena arena(3);
-    ForEachLevel([&] {
-        for (const int32_t distance : distances)
-            for (int32_t from = 0; from < 16; ++from) {
-                CheckMoves(arena, from, distance, kSample);
-                CheckMoves(arena, from + distance, -distance, kSample);
-            }
-    });
+    CheckSampleMovesAtEveryPlacement(
+        {2, 3, 15, 16, 17, 31, 33, 64, 100, 4097, 8192, 9999, kFarShift});
 }
 
 // Makes every dispatched copy between areas that do not overlap store past
@@ -188,24 +198,12 @@ private:
 
 TEST(BlockCopy, StreamedSampleCountsAtEveryPlacement) {
     StreamingEverything streaming;
-    Arena source(1), destination(2);
-    ForEachLevel([&] {
-        for (int32_t from = 0; from < 16; ++from)
-            for (int32_t to = 0; to < 16; ++to)
-                CheckCopies(source, destination, from, to, kSample);
-    });
+    CheckSampleCopiesAtEveryPlacement();
 }
 
 TEST(BlockMove, StreamedSampleCountsAtEveryPlacement) {
     StreamingEverything streaming;
-    Arena arena(3);
-    ForEachLevel([&] {
-        for (const int32_t distance : {1, 17, 8192, kFarShift})
-            for (int32_t from = 0; from < 16; ++from) {
-                CheckMoves(arena, from, distance, kSample);
-                CheckMoves(arena, from + distance, -distance, kSample);
-            }
-    });
+    CheckSampleMovesAtEveryPlacement({1, 17, 8192, kFarShift});
 }
 
 TEST(BlockZero, EveryCountAlignedAndUnaligned) {
