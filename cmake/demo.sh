@@ -29,6 +29,7 @@ launch() {
 }
 
 echo "== 1. no application is running"
+echo "   (starting the application is not built yet: the launcher reports exit code 1)"
 launch take1.wav
 
 echo "== 2. the application's main window is open"
@@ -37,6 +38,10 @@ stand_in=$!
 for _ in $(seq 300); do grep -q ready "$demo/stand-in.out" 2>/dev/null && break; sleep 0.1; done
 launch take1.wav
 launch "_NR_"
-echo "records received by the main window:"
-sed 's/^/  /' "$demo/received.log" 2>/dev/null || echo "  (none)"
+echo "records received by the main window (the second launch only brought it to the front):"
+while read -r record; do
+  hex=${record##*bytes=}
+  text=$(printf '%s' "${hex%00}" | sed 's/../\\x&/g')
+  printf '  %s  text="%b"\n' "$record" "$text"
+done < "$demo/received.log"
 kill "$stand_in" 2>/dev/null || true
