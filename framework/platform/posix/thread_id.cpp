@@ -12,6 +12,8 @@ uint32_t CurrentThreadId() {
     return cached;
 }
 
-void YieldThread() { sched_yield(); }
+void YieldThread() {
+    sched_yield();
+}
 
 } // namespace platform

@@ -4,8 +4,12 @@
 
 namespace platform {
 
-uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
+uint32_t CurrentThreadId() {
+    return GetCurrentThreadId();
+}
 
-void YieldThread() { Sleep(0); }
+void YieldThread() {
+    Sleep(0);
+}
 
 } // namespace platform

@@ -9,10 +9,16 @@ uint32_t AllocateThreadSlot() {
     return slot == TLS_OUT_OF_INDEXES ? kNoThreadSlot : slot;
 }
 
-void FreeThreadSlot(uint32_t slot) { TlsFree(slot); }
+void FreeThreadSlot(uint32_t slot) {
+    TlsFree(slot);
+}
 
-void* GetThreadSlot(uint32_t slot) { return TlsGetValue(slot); }
+void* GetThreadSlot(uint32_t slot) {
+    return TlsGetValue(slot);
+}
 
-bool SetThreadSlot(uint32_t slot, void* value) { return TlsSetValue(slot, value) != 0; }
+bool SetThreadSlot(uint32_t slot, void* value) {
+    return TlsSetValue(slot, value) != 0;
+}
 
 } // namespace platform
