@@ -9,6 +9,7 @@
 #include "framework/patterns/narrow_pattern.h"
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_matcher.h"
+#include "time_ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,6 @@
 #include <pcre2.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -131,40 +131,28 @@ void LuaFindCdata(benchmark::State& state) {
 }
 BENCHMARK(LuaFindCdata);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const std::string& ours, const std::string& peer) const {
-        auto a = times_.find(ours);
-        auto b = times_.find(peer);
-        if (a != times_.end() && b != times_.end() && b->second > 0)
-            std::printf("%-58s %6.2f\n", what, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+// Ours over the peer's time: below 1 we are faster.
+void PrintRatio(const TimeRatioReporter& reporter, const char* what, const char* ours,
+                const char* peer) {
+    double ratio = reporter.Ratio(ours, peer);
+    if (ratio >= 0)
+        std::printf("%-58s %6.2f\n", what, ratio);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios (time of ours / time of the peer; below 1 is faster):\n");
-    reporter.PrintRatio("IsAbsolutePath (cached compile + match) / PCRE2 match",
-                        "IsAbsolutePathOnShares", "Pcre2MatchShare");
-    reporter.PrintRatio("CompilePattern (cached) + MatchPattern / PCRE2 match",
-                        "CompileAndMatchShare", "Pcre2MatchShare");
-    reporter.PrintRatio("MatchPattern (compiled once) / PCRE2 match", "MatchShareCompiledOnce",
-                        "Pcre2MatchShare");
-    reporter.PrintRatio("FindFirst (CDATA) / Lua string.find", "FindFirstCdata", "LuaFindCdata");
+    PrintRatio(reporter, "IsAbsolutePath (cached compile + match) / PCRE2 match",
+               "IsAbsolutePathOnShares", "Pcre2MatchShare");
+    PrintRatio(reporter, "CompilePattern (cached) + MatchPattern / PCRE2 match",
+               "CompileAndMatchShare", "Pcre2MatchShare");
+    PrintRatio(reporter, "MatchPattern (compiled once) / PCRE2 match", "MatchShareCompiledOnce",
+               "Pcre2MatchShare");
+    PrintRatio(reporter, "FindFirst (CDATA) / Lua string.find", "FindFirstCdata", "LuaFindCdata");
     benchmark::Shutdown();
     return 0;
 }

@@ -5,12 +5,12 @@
 
 #include "framework/strings/tstring.h"
 #include "framework/strings/utf8.h"
+#include "time_ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -157,43 +157,27 @@ void BM_FromUtf8Iconv(benchmark::State& state) {
 }
 BENCHMARK(BM_FromUtf8Iconv)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark.
-        for (const Run& run : runs)
-            if (!run.error_occurred &&
-                (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
-                seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* what, const char* peer, const char* ours, double target) const {
-        auto peerTime = seconds_.find(peer);
-        auto ourTime = seconds_.find(ours);
-        if (peerTime == seconds_.end() || ourTime == seconds_.end() || ourTime->second <= 0)
-            return;
-        double ratio = peerTime->second / ourTime->second;
-        std::printf("%-28s %6.2fx  (target %.0fx or more: %s)\n", what, ratio, target,
-                    ratio >= target ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
+// The peer's time over ours, against the target speed-up.
+void PrintRatio(const TimeRatioReporter& reporter, const char* what, const char* peer,
+                const char* ours, double target) {
+    double ratio = reporter.Ratio(peer, ours);
+    if (ratio < 0)
+        return;
+    std::printf("%-28s %6.2fx  (target %.0fx or more: %s)\n", what, ratio, target,
+                ratio >= target ? "met" : "MISSED");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nspeed-up over the peer (peer time / framework time)\n");
-    reporter.PrintRatio("copy vs std::string", "BM_CopyStdString", "BM_CopyTString", 5);
-    reporter.PrintRatio("append vs std::string", "BM_AppendStdString", "BM_AppendTString", 1);
-    reporter.PrintRatio("ToUtf8 vs iconv", "BM_ToUtf8Iconv", "BM_ToUtf8", 1);
-    reporter.PrintRatio("FromUtf8 vs iconv", "BM_FromUtf8Iconv", "BM_FromUtf8", 1);
+    PrintRatio(reporter, "copy vs std::string", "BM_CopyStdString", "BM_CopyTString", 5);
+    PrintRatio(reporter, "append vs std::string", "BM_AppendStdString", "BM_AppendTString", 1);
+    PrintRatio(reporter, "ToUtf8 vs iconv", "BM_ToUtf8Iconv", "BM_ToUtf8", 1);
+    PrintRatio(reporter, "FromUtf8 vs iconv", "BM_FromUtf8Iconv", "BM_FromUtf8", 1);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,9 +13,7 @@ void SplitToSequence(TSlotSequence& target, const WideChar* text) {
     ReleaseStrings<WideChar>(target);
     if (!text)
         return;
-    int32_t length = 0;
-    while (length < kStringEnd && text[length] != 0)
-        ++length;
+    int32_t length = TextLength(text);
 
     int32_t cursor = 0;
     while (cursor < length) {

@@ -1,16 +1,11 @@
 #include "framework/patterns/pattern_matcher.h"
 
+#include "framework/strings/tstring.h"
+
 namespace {
 
 bool IsSearchMode(int32_t mode) {
     return mode == FirstMatch || mode == AnchoredMatch || mode == AllMatches;
-}
-
-int32_t TextLength(const WideChar* text) {
-    int32_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    return length;
 }
 
 // The attempts of one MatchPattern call. `Engine::Attempt` gives the length

@@ -3,9 +3,9 @@
 // allocation that cannot be served raises TException "Out of memory" with
 // code 0, through the new handler below.
 //
-// C++17 has no dynamic exception specifications, so no exception can be
-// "unexpected" any more and the language no longer calls an unexpected
-// handler; none is installed. An exception leaving a noexcept function ends
+// Since C++17 a function can no longer list the exceptions it may throw, so
+// no exception can be "unexpected" and the language never calls an
+// unexpected handler; none is installed. An exception leaving a noexcept function ends
 // the process through std::terminate.
 
 // The new handler: reports "Out of memory" to no destination, so it throws.
