@@ -5,7 +5,7 @@ set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" bench
 cmake -S "$KV_ROOT" -B "$KV_ROOT/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKV_SANITIZE=OFF -DCMAKE_TOOLCHAIN_FILE="$KV_ROOT/cmake/linux-i686.cmake" >/dev/null
 cmake --build "$KV_ROOT/build/bench" -j "$(nproc)" >/dev/null

@@ -6,7 +6,7 @@ KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 jobs=${KV_JOBS:-$(nproc)}
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" test
 kv_configure native linux-i686.cmake Debug
 kv_configure windows mingw-i686.cmake Release
 cmake --build "$KV_BUILD/native" -j "$jobs"
