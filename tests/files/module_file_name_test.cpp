@@ -1,20 +1,32 @@
 #include "framework/files/file_name.h"
 #include "framework/files/growing_text.h"
+#include "framework/strings/utf8.h"
 
+#include "program_copy.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using TWide = TString<WideChar>;
 
-// The test program's path as the system names it: the build's path, and
-// under Wine the Unix root is drive Z:.
+#if defined(_WIN32)
+const char kProgramName[] = "files_tests.exe";
+#else
+const char kProgramName[] = "files_tests";
+#endif
+
+// The test program's path as the system names it: the build's path (under
+// Wine the Unix root is drive Z:), or the one the environment gives a copy.
 std::string ExpectedProgramPath() {
+    TWide given = ExpectedPathFromEnvironment();
+    if (!given.IsEmpty())
+        return Show(given);
 #if defined(_WIN32)
     std::string path = std::string("Z:") + KV_TEST_PROGRAM;
     for (char& ch : path)
@@ -40,11 +52,38 @@ TEST(ModuleFileName, ModulePathIsThisProgram) {
     const std::string expected = ExpectedProgramPath();
     EXPECT_EQ(Lower(Show(TFileName::ModulePath())), Lower(expected));
     EXPECT_EQ(Lower(Show(TFileName::ModuleFolder())), Lower(FolderOf(expected)));
+    EXPECT_EQ(Show(TFileName::ModulePath().FileNamePart(true)), kProgramName);
+}
+
+// A copy of this program in a deep folder whose name no ANSI code page holds
+// finds its own path whole. Under Wine an image path stays below 260
+// characters; elsewhere the path is made longer than that.
+TEST(ModuleFileName, CopyInADeepForeignFolderFindsItsPath) {
+    namespace fs = std::filesystem;
 #if defined(_WIN32)
-    EXPECT_EQ(Show(TFileName::ModulePath().FileNamePart(true)), "files_tests.exe");
+    const fs::path build = fs::path(L"Z:") / fs::path(KV_TEST_PROGRAM).parent_path();
+    constexpr size_t kLongestPath = 255;
 #else
-    EXPECT_EQ(Show(TFileName::ModulePath().FileNamePart(true)), "files_tests");
+    const fs::path build = fs::path(KV_TEST_PROGRAM).parent_path();
+    constexpr size_t kLongestPath = 400; // bytes: well over 260 UTF-16 units
 #endif
+    const fs::path top = build / "module_path_copy";
+    const fs::path component = fs::u8path(u8"Ordner-\u00e9\u4e2d");
+    fs::path folder = top;
+    while ((folder / component / kProgramName).native().size() <= kLongestPath)
+        folder /= component;
+    const fs::path copy = (folder / kProgramName).make_preferred();
+    fs::remove_all(top);
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(KV_TEST_PROGRAM), copy);
+#if !defined(_WIN32)
+    TWide wide;
+    ASSERT_EQ(WideFromUtf8(copy.c_str(), static_cast<int32_t>(copy.native().size()), wide),
+              kUtf8Done);
+    ASSERT_GT(wide.Length(), 260);
+#endif
+    EXPECT_EQ(RunExpectingOwnPath(copy, "ModuleFileName.ModulePathIsThisProgram"), 0);
+    fs::remove_all(top);
 }
 
 TEST(ModuleFileName, RelativePathsJoinTheProgramFolder) {

@@ -2,6 +2,7 @@
 
 #include "framework/strings/utf8.h"
 
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -31,19 +32,14 @@ std::string ReadOwnExecutableLink() {
 // that is not well-formed UTF-8 has no wide form and counts as unknown.
 int32_t QueryModulePath(WideChar* buffer, int32_t capacity) {
     const std::string bytes = ReadOwnExecutableLink();
-    const char* const end = bytes.data() + bytes.size();
-    const char* source = bytes.data();
-    int32_t length = 0;
-    WideChar* unused = nullptr;
-    if (bytes.empty() || DecodeUtf8(unused, source, end, nullptr, &length) != kUtf8Done)
+    TString<WideChar> path;
+    if (bytes.empty() ||
+        WideFromUtf8(bytes.data(), static_cast<int32_t>(bytes.size()), path) != kUtf8Done)
         return 0;
-    if (length >= capacity)
-        return length + 1;
-    source = bytes.data();
-    WideChar* target = buffer;
-    DecodeUtf8(target, source, end, buffer + length, nullptr);
-    buffer[length] = 0;
-    return length;
+    if (path.Length() >= capacity)
+        return path.Length() + 1;
+    std::memcpy(buffer, path.Text(), (path.Length() + 1) * sizeof(WideChar));
+    return path.Length();
 }
 
 } // namespace platform
