@@ -80,7 +80,7 @@ void TurnTo(MediaStream* media, Direction direction) {
 } // namespace
 
 FileHandle OpenFile(const WideChar* name, FileOpenMode mode) {
-    int file = open(SystemName(name).c_str(), OpenFlagsOf(mode) | O_CLOEXEC, 0666);
+    int file = open(SystemName(name).c_str(), OpenFlagsOf(mode) | O_CLOEXEC | O_LARGEFILE, 0666);
     return file < 0 ? kNoFile : file;
 }
 
@@ -156,7 +156,7 @@ void CloseFile(FileHandle file) {
 }
 
 FileHandle OpenMediaFile(const WideChar* name, FileOpenMode mode) {
-    FILE* stream = fopen(SystemName(name).c_str(), StreamModeOf(mode));
+    FILE* stream = fopen64(SystemName(name).c_str(), StreamModeOf(mode));
     if (!stream)
         return kNoFile;
     auto* media = new (std::nothrow) MediaStream{stream};
