@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -44,14 +45,25 @@ private:
     std::filesystem::path path_;
 };
 
-// The byte the tests put at `offset` of the file with `seed`.
+// The data the tests write: at each offset a byte of the 32-bit word
+// (offset / 4) * 2654435761 + seed, little end first.
+inline uint32_t PatternWord(uint64_t wordIndex, uint32_t seed) {
+    return static_cast<uint32_t>(wordIndex * 2654435761u) + seed;
+}
+
 inline uint8_t PatternByte(uint64_t offset, uint32_t seed) {
-    uint64_t x = (offset >> 2) * 2654435761u + seed;
-    return static_cast<uint8_t>(x >> (8 * (offset & 3)));
+    return static_cast<uint8_t>(PatternWord(offset >> 2, seed) >> (8 * (offset & 3)));
 }
 
 inline void FillPattern(uint8_t* data, uint32_t count, uint64_t offset, uint32_t seed) {
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t i = 0;
+    for (; i < count && ((offset + i) & 3) != 0; ++i)
+        data[i] = PatternByte(offset + i, seed);
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t word = PatternWord((offset + i) >> 2, seed);
+        std::memcpy(data + i, &word, 4);
+    }
+    for (; i < count; ++i)
         data[i] = PatternByte(offset + i, seed);
 }
 
@@ -59,10 +71,13 @@ inline void FillPattern(uint8_t* data, uint32_t count, uint64_t offset, uint32_t
 // pattern, or -1.
 inline int64_t FirstPatternMismatch(const uint8_t* data, uint32_t count, uint64_t offset,
                                     uint32_t seed) {
-    for (uint32_t i = 0; i < count; ++i)
-        if (data[i] != PatternByte(offset + i, seed))
+    std::vector<uint8_t> expected(count);
+    FillPattern(expected.data(), count, offset, seed);
+    if (std::memcmp(expected.data(), data, count) == 0)
+        return -1;
+    for (uint32_t i = 0;; ++i)
+        if (data[i] != expected[i])
             return static_cast<int64_t>(offset + i);
-    return -1;
 }
 
 // Checks the whole file against the pattern, a block at a time.
