@@ -31,20 +31,26 @@ uint64_t NumberOfBytes(const uint8_t* bytes, uint32_t size, bool swap) {
     return value;
 }
 
-// The UTF-8 form of wide text, lone surrogates encoded by their value.
+// The UTF-8 form of wide text, lone surrogates encoded by their value (the
+// encoder stops before one that ends the text; it is added here).
 TString<char> WideToUtf8(const WideChar* text) {
     const WideChar* end = text + TextLength(text);
     const WideChar* source = text;
     char* none = nullptr;
     int32_t count = 0;
     EncodeUtf8(source, end, none, nullptr, &count);
+    bool loneAtEnd = source != end;
     TString<char> utf8;
-    if (count == 0)
-        return utf8;
-    utf8.Reserve(count);
+    utf8.Reserve(count + 3);
     char* target = utf8.GetBuffer();
     source = text;
     EncodeUtf8(source, end, target, target + count, nullptr);
+    if (loneAtEnd) {
+        uint32_t unit = static_cast<uint16_t>(*source);
+        *target++ = static_cast<char>(0xE0 | (unit >> 12));
+        *target++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *target++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
     utf8.SetLength(static_cast<int32_t>(target - utf8.Text()));
     return utf8;
 }
