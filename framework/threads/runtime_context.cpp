@@ -38,6 +38,10 @@ TRuntimeContext::~TRuntimeContext() {
     TearDown();
 }
 
+TParallelReader* TRuntimeContext::MakeReader() {
+    return new TParallelReader;
+}
+
 TParallelWriter* TRuntimeContext::MakeWriter() {
     return new TParallelWriter;
 }
@@ -52,7 +56,7 @@ void TRuntimeContext::StartUp() {
         LargeBufferPool* pool = new LargeBufferPool;
         done = kPool;
         pool_ = pool;
-        reader_ = new TParallelReader;
+        reader_ = MakeReader();
         done = kReader;
         writer_ = MakeWriter();
         done = kWriter;

@@ -35,8 +35,9 @@ public:
     TParallelWriter* Writer() const { return writer_; }
 
 protected:
-    // The writer's construction, a step of its own so that a derived
-    // context can stand in for it.
+    // The reader's and the writer's construction, steps of their own so
+    // that a derived context can stand in for them.
+    virtual TParallelReader* MakeReader();
     virtual TParallelWriter* MakeWriter();
 
 private:
