@@ -23,6 +23,7 @@ demo_packages=(
 )
 test_packages=(
   g++-multilib
+  libexpat1-dev:i386
   clang
   lld
   libclang-rt-dev
