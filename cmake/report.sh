@@ -49,17 +49,16 @@ kv_summarise_tests() {
   local label="$1" log="$2"
   awk -v label="$label" -v logfile="$log" '
     function strip(line) { sub(/^[0-9]+: /, "", line); return line }
-    match($0, /^[0-9]+: /) { number = substr($0, 1, RLENGTH - 2); text = strip($0) }
-    /^[0-9]+: Test command: / { program = text; sub(/^Test command: /, "", program)
-                                sub(/ .*/, "", program); sub(/.*\//, "", program)
-                                gsub(/"/, "", program); name[number] = program }
+    match($0, /^[0-9]+: /) { number = substr($0, 1, RLENGTH - 2) + 0; text = strip($0) }
+    /^ +Start +[0-9]+: / { name[$2 + 0] = $3 }
     /^[0-9]+: / {
       output[number] = output[number] "\n" text
       if (text ~ /^\[==========\] [0-9]+ tests? from .* ran\./) { split(text, word, " "); cases += word[2] }
       if (text ~ /^\[  SKIPPED \] .* \([0-9]+ ms\)$/) {
         skipped_case = text; sub(/^\[  SKIPPED \] /, "", skipped_case); sub(/ \([0-9]+ ms\)$/, "", skipped_case)
-        skips = skips sprintf("\n    skipped: %s %s%s", name[number], skipped_case,
-                              reason[number] != "" ? " (" reason[number] ")" : "")
+        group = name[number] (reason[number] != "" ? " (" reason[number] ")" : "")
+        if (!(group in skipped)) order[++groups] = group
+        skipped[group] = skipped[group] (skipped[group] == "" ? "" : ", ") skipped_case
         skipped_cases++
       }
       reason[number] = (previous[number] ~ /: Skipped$/) ? text : ""
@@ -73,7 +72,7 @@ kv_summarise_tests() {
     /^The following tests FAILED:/ { section = "failed"; next }
     section != "" && /^[ \t]+[0-9]+ - / {
       entry = $0; sub(/^[ \t]+/, "", entry); split(entry, part, " ")
-      if (section == "not run") notrun = notrun "\n    skipped: " entry
+      if (section == "not run") notrun = notrun "\n    not run: " entry
       else failures[part[1]] = entry
       next
     }
@@ -82,7 +81,9 @@ kv_summarise_tests() {
       if (total == "") { printf "%s: tests did not run; see %s\n", label, logfile; exit }
       printf "%s: %d of %d test programs passed in %d s (%d cases", label, total - failed, total, seconds, cases
       if (skipped_cases) printf ", %d skipped", skipped_cases
-      printf ")%s%s%s\n", skips, notrun, fuzz
+      printf ")\n"
+      for (i = 1; i <= groups; i++) printf "    skipped in %s: %s\n", order[i], skipped[order[i]]
+      if (notrun fuzz != "") printf "%s\n", substr(notrun fuzz, 2)
       for (n in failures) {
         printf "  FAILED %s; its output (all in %s):\n", failures[n], logfile
         lines = split(output[n], line, "\n"); shown = 0
