@@ -87,8 +87,13 @@ kv_summarise_tests() {
       for (n in failures) {
         printf "  FAILED %s; its output (all in %s):\n", failures[n], logfile
         lines = split(output[n], line, "\n"); shown = 0
-        for (i = 1; i <= lines; i++)
-          if (line[i] !~ /^\[ +(RUN|OK) +\]|^\[----------\]|^$/) kept[++shown] = line[i]
+        # Passing cases, progress lines of the fuzzer and the shadow map of the
+        # address sanitizer tell nothing.
+        for (i = 1; i <= lines; i++) {
+          if (line[i] ~ /^Shadow bytes around the buggy address:/) shadow = 1
+          if (!shadow && line[i] !~ /^\[ +(RUN|OK) +\]|^\[----------\]|^#[0-9]+\t|^$/) kept[++shown] = line[i]
+          if (line[i] ~ /Right alloca redzone:/) shadow = 0
+        }
         for (i = (shown > 60 ? shown - 59 : 1); i <= shown; i++) printf "  | %s\n", kept[i]
         delete kept
       }
