@@ -17,7 +17,7 @@ tree="$KV_BUILD/bench"
 
 bash "$KV_ROOT/cmake/setup.sh" bench
 kv_configure bench linux-i686.cmake Release -DKV_SANITIZE=OFF
-kv_build_tree bench "benchmarks"
+kv_build_tree bench "benchmarks" benchmarks
 
 benchmarks=("$@")
 if ((${#benchmarks[@]} == 0)); then

@@ -19,11 +19,13 @@ kv_fold_progress() {
   return 0
 }
 
-# Builds tree $1 (shown as $2); on failure prints the compiler's messages.
+# Builds tree $1 (shown as $2), or the targets named after them; on failure
+# prints the compiler's messages.
 kv_build_tree() {
   local tree="$1" label="$2" log="$KV_LOGS/$1-build.log" start=$SECONDS
+  shift 2
   mkdir -p "$KV_LOGS"
-  if (set -o pipefail && cmake --build "$KV_BUILD/$tree" -j "$jobs" 2>&1 | tee "$log" |
+  if (set -o pipefail && cmake --build "$KV_BUILD/$tree" -j "$jobs" ${1:+--target "$@"} 2>&1 | tee "$log" |
     kv_fold_progress "$label"); then
     echo "$label: built in $(kv_seconds_since $start)"
     return 0
