@@ -339,3 +339,30 @@ TEST(PatternAutomaton, CoversPlainProgramsAndAnswersAsTheSimulation) {
 }
 
 } // namespace
+
+namespace {
+
+// Cases that take exponential time unless every (position, branch) pair is
+// entered once, and inputs of hundreds of kilobytes.
+TEST(MatchPattern, BacktrackingStaysPolynomialOnLongAndExponentialInputs) {
+    const WideText as = Long('a', 3000);
+    const WideText optionalThenRequired =
+        KV_WIDE("{") + Repeat(KV_WIDE("a?"), 4000) + Repeat(KV_WIDE("a"), 4000) + KV_WIDE("}");
+    EXPECT_EQ(Result(optionalThenRequired.c_str(), as.c_str(), AnchoredMatch), -1);
+    const WideText loopThenOptionals =
+        KV_WIDE("{(a|a)*") + Repeat(KV_WIDE("c?"), 5000) + KV_WIDE("b}");
+    EXPECT_EQ(Result(loopThenOptionals.c_str(), as.c_str(), AnchoredMatch), -1);
+    const WideText loopThenOptionalsEnd =
+        KV_WIDE("{(a|a)*") + Repeat(KV_WIDE("c?"), 5000) + KV_WIDE("}");
+    EXPECT_EQ(Result(loopThenOptionalsEnd.c_str(), as.c_str(), AnchoredMatch), 3000);
+
+    const WideText longText = Long('a', 300000) + KV_WIDE("b");
+    ExpectCases({{KV_WIDE("{(a|aa)*}c"), longText.c_str(), AnchoredMatch, -1, 0},
+                 {KV_WIDE("{(a*)*}b"), longText.c_str(), AnchoredMatch, 300001, 0},
+                 {KV_WIDE("{a}b"), longText.c_str(), FirstMatch, 2, 299999}});
+
+    const WideText longPattern = KV_WIDE("{") + Repeat(KV_WIDE("(x|a)?"), 50000) + KV_WIDE("b}");
+    EXPECT_EQ(Result(longPattern.c_str(), KV_WIDE("aaab"), FirstMatch), 4);
+}
+
+} // namespace
