@@ -26,6 +26,10 @@ uint32_t StreamingThresholdFor(uint32_t cacheBytes);
 // in unoptimised builds too.
 #define KV_BLOCK_INLINE inline __attribute__((always_inline))
 
+// Compiles one function for an instruction set beyond the tree's baseline,
+// for the level routines that only run on processors that have it.
+#define KV_TARGET(isa) __attribute__((target(isa)))
+
 using BlockCopyRoutine = void (*)(const void* source, void* destination, uint32_t count);
 using BlockZeroRoutine = void (*)(void* destination, uint32_t count);
 

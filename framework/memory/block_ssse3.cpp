@@ -12,8 +12,7 @@
 // whose shift is part of the instruction: one loop per shift. Processors of
 // this level need not have the third extensions, so nothing here uses them.
 
-#pragma GCC push_options
-#pragma GCC target("ssse3")
+#define KV_VECTOR_TARGET KV_TARGET("ssse3")
 #include "framework/memory/block_vector.h"
 
 namespace {
@@ -23,7 +22,7 @@ namespace {
 // last one used still lies inside the source; the caller leaves at least 16
 // bytes of source behind the start, which covers the block before it.
 template <int Shift> struct JoinedBlocks {
-    template <bool Stream> static Cursor Up(Cursor c) {
+    template <bool Stream> KV_VECTOR_TARGET static Cursor Up(Cursor c) {
         const Byte* block = c.s - Shift;
         __m128i low = LoadAligned(block);
         for (; c.n >= 80; c.n -= 64, block += 64, c.d += 64) {
@@ -40,7 +39,7 @@ template <int Shift> struct JoinedBlocks {
         return c;
     }
 
-    static Cursor Down(Cursor c) {
+    KV_VECTOR_TARGET static Cursor Down(Cursor c) {
         const Byte* block = c.s - Shift;
         __m128i high = LoadAligned(block);
         for (; c.n >= 80; c.n -= 64) {
@@ -79,23 +78,21 @@ constexpr BodySteps kDownSteps = DownSteps(kShifts);
 // The body for CopyUp and CopyDown: by the source's alignment once the
 // destination is aligned.
 struct AligningBody {
-    template <bool Stream> static Cursor Up(Cursor c) {
+    template <bool Stream> KV_VECTOR_TARGET static Cursor Up(Cursor c) {
         return kUpSteps<Stream>[MisalignmentOf(c.s)](c);
     }
 
-    static Cursor Down(Cursor c) { return kDownSteps[MisalignmentOf(c.s)](c); }
+    KV_VECTOR_TARGET static Cursor Down(Cursor c) { return kDownSteps[MisalignmentOf(c.s)](c); }
 };
 
 using Ssse3 = VectorLevel<AligningBody, UnalignedLoad>;
 
 } // namespace
 
-void CopySsse3(const void* source, void* destination, uint32_t count) {
+KV_VECTOR_TARGET void CopySsse3(const void* source, void* destination, uint32_t count) {
     Ssse3::Copy(source, destination, count);
 }
 
-void MoveSsse3(const void* source, void* destination, uint32_t count) {
+KV_VECTOR_TARGET void MoveSsse3(const void* source, void* destination, uint32_t count) {
     Ssse3::Move(source, destination, count);
 }
-
-#pragma GCC pop_options
