@@ -13,7 +13,7 @@ TEST(NH_Lock, AnAllZeroLockIsFree) {
     static NH_Lock lock;
     lock.Acquire();
     EXPECT_EQ(lock.word, 1u);
-    EXPECT_EQ(lock.owner, platform::CurrentThreadId());
+    EXPECT_EQ(lock.owner, platform::CurrentThreadKey());
     EXPECT_EQ(lock.count, 1u);
     lock.Release();
     EXPECT_EQ(lock.word, 0u);
