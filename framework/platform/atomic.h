@@ -32,4 +32,10 @@ template <typename T> inline void AtomicStore(T* word, typename AtomicValue<T>::
     __atomic_store_n(word, value, __ATOMIC_RELEASE);
 }
 
+// Tells the processor that the caller is waiting in a loop of reads, which
+// spares the other hardware thread of its core and the memory system.
+inline void SpinPause() {
+    __builtin_ia32_pause();
+}
+
 } // namespace platform
