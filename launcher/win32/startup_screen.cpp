@@ -90,8 +90,7 @@ StartupScreenSetting ReadStartupScreenSetting(const char* keyPath) {
         return InterpretStartupScreenValue(false, 0, 0);
     DWORD type = 0, value = 0, size = sizeof value;
     const bool queried = RegQueryValueExA(key, kValueName, nullptr, &type,
-                                          reinterpret_cast<BYTE*>(&value),
-                                          &size) == ERROR_SUCCESS;
+                                          reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
     RegCloseKey(key);
     return InterpretStartupScreenValue(queried, type, value);
 }

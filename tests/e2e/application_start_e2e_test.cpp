@@ -13,7 +13,7 @@ protected:
     void TearDown() override { CloseStandIns(); }
 
     std::wstring Folder(const std::wstring& name) const {
-        return ProgramFolder() + L"installs\\" + name;
+        return SessionFolder() + L"installs\\" + name;
     }
 
     StandInLog log_;
@@ -30,10 +30,10 @@ TEST_F(ApplicationStart, CommandLineIsTheQuotedLauncherPathThenTheTextUnchanged)
         expected.push_back(Utf8(LauncherCommandLine(install.Launcher(), text)));
     }
     EXPECT_EQ(log_.StartCommands(), expected);
-    EXPECT_EQ(log_.LinesAfter("module="),
-              std::vector<std::string>(3, Utf8(install.Launcher().substr(
-                                              0, install.Launcher().size() - 4)) +
-                                              "-app.exe"));
+    EXPECT_EQ(
+        log_.LinesAfter("module="),
+        std::vector<std::string>(
+            3, Utf8(install.Launcher().substr(0, install.Launcher().size() - 4)) + "-app.exe"));
 }
 
 TEST_F(ApplicationStart, SharedBlockHoldsTheLaunchersProcessIdAndOne) {

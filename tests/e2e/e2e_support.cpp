@@ -28,6 +28,12 @@ void MakeFolders(const std::wstring& folder, std::vector<Made>& made) {
 
 } // namespace
 
+std::wstring SessionFolder() {
+    wchar_t path[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, path);
+    return std::wstring(path, length);
+}
+
 std::wstring ProgramFolder() {
     std::wstring path(32768, L'\0');
     DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
@@ -36,8 +42,8 @@ std::wstring ProgramFolder() {
 }
 
 std::string Utf8(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                   nullptr, 0, nullptr, nullptr);
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
     std::string converted(size, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &converted[0],
                         size, nullptr, nullptr);
@@ -102,7 +108,7 @@ ScopedSetting::~ScopedSetting() {
 }
 
 LogFile::LogFile(const wchar_t* setting)
-    : path_(ProgramFolder() + setting + std::to_wstring(GetCurrentProcessId()) + L".log"),
+    : path_(SessionFolder() + setting + std::to_wstring(GetCurrentProcessId()) + L".log"),
       setting_(setting, path_) {
     DeleteFileW(path_.c_str());
 }

@@ -14,6 +14,11 @@ constexpr DWORD kTimeoutMs = 30000;
 // trailing backslash.
 std::wstring ProgramFolder();
 
+// A folder of this Wine session alone (its temporary folder), with a
+// trailing backslash: logs and install folders go there, so that sessions
+// running side by side do not meet.
+std::wstring SessionFolder();
+
 std::string Utf8(const std::wstring& text);
 
 // Starts a program with exactly this command line; no handles are inherited.
@@ -54,7 +59,7 @@ private:
     std::wstring name_;
 };
 
-// A log file beside the test program that the stand-in application (or the
+// A log file in the session folder that the stand-in application (or the
 // resource library) appends to while the setting that names it is alive.
 class LogFile {
 public:

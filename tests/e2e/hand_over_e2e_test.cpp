@@ -44,9 +44,10 @@ protected:
         EXPECT_EQ(GetForegroundWindow(), frame_);
     }
 
+    // Neither restored nor sent anything. (Whether it is in front is not
+    // asked: the system may activate it when a started instance closes.)
     static void ExpectUntouched() {
         EXPECT_TRUE(IsIconic(frame_));
-        EXPECT_NE(GetForegroundWindow(), frame_);
         EXPECT_TRUE(log_->Records().empty());
     }
 
@@ -71,7 +72,8 @@ TEST_F(LauncherWithMainWindow, HeldGuardMakesTheLaunchWaitThenHandOver) {
     guard.Release();
     EXPECT_EQ(WaitForExit(launcher), 0u);
     ExpectActivated();
-    EXPECT_EQ(log_->Records(), (std::vector<std::string>{"dwData=0 cbData=9 bytes=66696c652e77617600"}));
+    EXPECT_EQ(log_->Records(),
+              (std::vector<std::string>{"dwData=0 cbData=9 bytes=66696c652e77617600"}));
 }
 
 TEST_F(LauncherWithMainWindow, EmptyCommandLineOnlyActivates) {

@@ -23,7 +23,8 @@ TEST(HungMainWindow, LaunchGivesUpWithinItsLimitAndTheNextLaunchesGoOn) {
         standIn = Start(ProgramFolder() + L"frame_stub.exe");
     }
     HWND frame = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (frame = FindWindowA("KorvaneFrame", nullptr)) != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (frame = FindWindowA("KorvaneFrame", nullptr)) != nullptr; }));
 
     // The window takes the record and hangs while handling it: the launch
     // waits for it up to its limit of 20 s.

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(LaunchBurst, EveryFileArrivesOnceAndOneApplicationRuns) {
-    InstallFolder install(ProgramFolder() + L"installs\\burst", true, ResourceLibrary::None);
+    InstallFolder install(SessionFolder() + L"installs\\burst", true, ResourceLibrary::None);
     const struct {
         int launchers;
         bool applicationRunning;
@@ -21,7 +21,8 @@ TEST(LaunchBurst, EveryFileArrivesOnceAndOneApplicationRuns) {
         if (c.applicationRunning) {
             PROCESS_INFORMATION running = Start(ProgramFolder() + L"frame_stub.exe");
             ASSERT_TRUE(WaitUntil([] { return FindWindowA("KorvaneFrame", nullptr) != nullptr; }));
-            WaitForExit(running, 0); // the handles only; it keeps running
+            CloseHandle(running.hThread);
+            CloseHandle(running.hProcess);
         }
         std::vector<PROCESS_INFORMATION> launchers;
         std::vector<std::string> files;

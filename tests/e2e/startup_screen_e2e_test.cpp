@@ -50,11 +50,12 @@ protected:
     }
 
     // Starts a launch whose application never signals, and waits for the
-    // screen.
+    // screen and the application's window.
     HWND ShowScreen(const std::wstring& launcher) {
         launcher_ = Start(LauncherCommandLine(launcher, L""));
         HWND screen = nullptr;
         EXPECT_TRUE(WaitUntil([&] { return (screen = ScreenWindow()) != nullptr; }));
+        EXPECT_TRUE(WaitUntil([] { return FindWindowA("KorvaneFrame", nullptr) != nullptr; }));
         return screen;
     }
 
@@ -70,7 +71,7 @@ protected:
 };
 
 TEST_F(StartupScreen, OnlyADwordZeroKeepsTheScreenAndTheLibraryAway) {
-    InstallFolder install(ProgramFolder() + L"installs\\setting", true,
+    InstallFolder install(SessionFolder() + L"installs\\setting", true,
                           ResourceLibrary::WithPicture);
     ScopedSetting slowStart(L"KV_STAND_IN_EVENT_DELAY_MS", L"1000");
     const DWORD zero = 0, one = 1;
@@ -104,7 +105,7 @@ TEST_F(StartupScreen, OnlyADwordZeroKeepsTheScreenAndTheLibraryAway) {
 }
 
 TEST_F(StartupScreen, ClientAreaIsThePictureCentredAndPainted) {
-    InstallFolder install(ProgramFolder() + L"installs\\picture", true,
+    InstallFolder install(SessionFolder() + L"installs\\picture", true,
                           ResourceLibrary::WithPicture);
     ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
     HWND screen = ShowScreen(install.Launcher());
@@ -118,7 +119,6 @@ TEST_F(StartupScreen, ClientAreaIsThePictureCentredAndPainted) {
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
 
     // The picture's orange frame at its corner, its dark band inside.
-    Sleep(200);
     POINT corner{1, 1}, inside{10, 10};
     ClientToScreen(screen, &corner);
     ClientToScreen(screen, &inside);
@@ -130,7 +130,7 @@ TEST_F(StartupScreen, ClientAreaIsThePictureCentredAndPainted) {
 }
 
 TEST_F(StartupScreen, BorderAnswersAsCaption) {
-    InstallFolder install(ProgramFolder() + L"installs\\border", true,
+    InstallFolder install(SessionFolder() + L"installs\\border", true,
                           ResourceLibrary::WithPicture);
     ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
     HWND screen = ShowScreen(install.Launcher());
@@ -142,9 +142,12 @@ TEST_F(StartupScreen, BorderAnswersAsCaption) {
         int x, y;
         LRESULT code;
     } cases[] = {
-        {outer.left + 1, middleY, HTCAPTION},        {outer.right - 2, middleY, HTCAPTION},
-        {middleX, outer.top + 1, HTCAPTION},         {middleX, outer.bottom - 2, HTCAPTION},
-        {outer.left + 1, outer.top + 1, HTCAPTION},  {outer.right - 2, outer.bottom - 2, HTCAPTION},
+        {outer.left + 1, middleY, HTCAPTION},
+        {outer.right - 2, middleY, HTCAPTION},
+        {middleX, outer.top + 1, HTCAPTION},
+        {middleX, outer.bottom - 2, HTCAPTION},
+        {outer.left + 1, outer.top + 1, HTCAPTION},
+        {outer.right - 2, outer.bottom - 2, HTCAPTION},
         {middleX, middleY, HTCLIENT},
     };
     for (const auto& c : cases)
@@ -154,8 +157,7 @@ TEST_F(StartupScreen, BorderAnswersAsCaption) {
 }
 
 TEST_F(StartupScreen, AnyButtonDismissesItWhileTheLauncherWaitsOn) {
-    InstallFolder install(ProgramFolder() + L"installs\\click", true,
-                          ResourceLibrary::WithPicture);
+    InstallFolder install(SessionFolder() + L"installs\\click", true, ResourceLibrary::WithPicture);
     ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
     for (UINT press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}) {
         HWND screen = ShowScreen(install.Launcher());
@@ -173,7 +175,7 @@ TEST_F(StartupScreen, NoLibraryOrNoPictureMeansNoScreenAndTheLaunchGoesOn) {
     ScopedSetting slowStart(L"KV_STAND_IN_EVENT_DELAY_MS", L"1000");
     for (ResourceLibrary library : {ResourceLibrary::None, ResourceLibrary::WithoutPicture}) {
         log_.Clear();
-        InstallFolder install(ProgramFolder() + L"installs\\no picture", true, library);
+        InstallFolder install(SessionFolder() + L"installs\\no picture", true, library);
         DWORD exitCode = 0xDEAD;
         EXPECT_FALSE(ScreenSeenDuring(install.Launcher(), exitCode));
         EXPECT_EQ(exitCode, 0u);

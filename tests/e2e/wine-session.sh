@@ -11,12 +11,17 @@ base="$1" name="$2"
 shift 2
 prefix="$base-sessions/$name"
 
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
 if [[ ! -f "$prefix/system.reg" ]]; then
   rm -rf "$prefix"
   mkdir -p "$(dirname "$prefix")"
   if [[ -f "$base/system.reg" ]]; then
-    cp -a "$base" "$prefix"
+    # Linked, not copied (the prefix is large); the registry files, which the
+    # session's server rewrites, get copies of their own.
+    cp -al "$base" "$prefix"
+    for file in "$base"/*.reg "$base"/.update-timestamp; do
+      [[ -f "$file" ]] && cp --remove-destination "$file" "$prefix/"
+    done
   else
     WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
     WINEPREFIX="$prefix" wineserver -w

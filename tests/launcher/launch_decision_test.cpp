@@ -24,8 +24,8 @@ TEST(GuardRetryPause, ShortPausesUntilTheLimit) {
     const struct {
         uint32_t waited, pause;
     } cases[] = {
-        {0, 50}, {1000, 50}, {59950, 50}, {59951, 49}, {59999, 1}, {60000, 0}, {60001, 0},
-        {0xFFFFFFFF, 0},
+        {0, 50},    {1000, 50}, {59950, 50}, {59951, 49},
+        {59999, 1}, {60000, 0}, {60001, 0},  {0xFFFFFFFF, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GuardRetryPause(c.waited), c.pause) << c.waited;
