@@ -13,7 +13,7 @@ fi
 for p in g++-multilib g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth ninja-build cmake \
          googletest libgtest-dev libbenchmark-dev clang lld llvm-dev lua5.4 \
          libpcre2-dev:i386 liblua5.4-dev:i386 libmimalloc-dev:i386 libjemalloc-dev:i386 \
-         libbenchmark-dev:i386 clang-format locales; do
+         libbenchmark-dev:i386 libexpat1-dev:i386 clang-format locales; do
   have "$p" || need_packages+=("$p")
 done
 

@@ -36,8 +36,8 @@ struct NH_Lock {
 };
 
 // Guards the process-wide heap state: the current-heap slot, the size-class
-// tables and lazy start, OwnershipMap, the exhaustion procedure and the
-// installation of the allocation routing. Taken after a heap's own lock.
+// tables and lazy start, OwnershipMap and the installation of the allocation
+// routing. Taken after a heap's own lock; no heap work is done under it.
 extern NH_Lock GlobalHeapLock;
 
 // Holds a lock for a scope, also when an exception leaves it.

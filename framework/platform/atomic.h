@@ -16,6 +16,12 @@ template <typename T> inline T AtomicExchange(T* word, typename AtomicValue<T>::
     return __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST);
 }
 
+// Adds `value` and returns the new value, as one atomic step with a full
+// barrier.
+template <typename T> inline T AtomicAdd(T* word, typename AtomicValue<T>::type value) {
+    return __atomic_add_fetch(word, value, __ATOMIC_SEQ_CST);
+}
+
 // A read that may race with writers on other threads.
 template <typename T> inline T AtomicLoad(const T* word) {
     return __atomic_load_n(word, __ATOMIC_ACQUIRE);

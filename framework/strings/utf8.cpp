@@ -303,13 +303,10 @@ void Utf8ToSingleByte(const char* text, const char* end, int32_t units, TString<
     target.SetLength(static_cast<int32_t>(narrow.at - out));
 }
 
-void Utf8ThroughWide(const char* text, const char* end, int32_t units, TString<char>& target) {
+void Utf8ThroughWide(const char* text, const char* end, TString<char>& target) {
     TString<WideChar> wide;
-    wide.Reserve(units);
-    WideChar* out = wide.GetBuffer();
-    DecodeUtf8(out, text, end, out + units, nullptr);
-    wide.SetLength(units);
-    target = TString<char>(wide.Text(), units);
+    WideFromUtf8(text, static_cast<int32_t>(end - text), wide);
+    target = TString<char>(wide.Text(), wide.Length());
 }
 
 } // namespace
@@ -344,5 +341,20 @@ void FromUtf8(const char* text, TString<char>& target) {
     if (ConvertsByteByByte())
         Utf8ToSingleByte(text, end, units, target);
     else
-        Utf8ThroughWide(text, end, units, target);
+        Utf8ThroughWide(text, end, target);
+}
+
+Utf8Result WideFromUtf8(const char* text, int32_t count, TString<WideChar>& target) {
+    const char* const end = text + count;
+    const char* source = text;
+    WideChar* none = nullptr;
+    int32_t units = 0;
+    Utf8Result result = DecodeUtf8(none, source, end, nullptr, &units);
+    target.Clear();
+    target.Reserve(units);
+    WideChar* out = target.GetBuffer();
+    source = text;
+    DecodeUtf8(out, source, end, out + units, nullptr);
+    target.SetLength(units);
+    return result;
 }

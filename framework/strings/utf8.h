@@ -39,3 +39,8 @@ TString<char> MakeUtf8(const char* text);
 // `target` becomes the narrow ANSI form of the UTF-8 `text`, up to its first
 // ill-formed or incomplete character.
 void FromUtf8(const char* text, TString<char>& target);
+
+// `target` becomes the wide form of the `count` UTF-8 bytes of `text`, up to
+// the first ill-formed or incomplete character; the result tells whether it
+// holds all of them (kUtf8Done) or where the decoder stopped.
+Utf8Result WideFromUtf8(const char* text, int32_t count, TString<WideChar>& target);

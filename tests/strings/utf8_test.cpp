@@ -417,6 +417,27 @@ template <size_t N> void ExpectFromUtf8(const FromUtf8Case (&cases)[N]) {
     }
 }
 
+TEST(Utf8Strings, WideFromUtf8StopsAtTheFirstBadCharacter) {
+    struct Case {
+        const char* utf8;
+        const char* wide;
+        Utf8Result result;
+    };
+    const Case cases[] = {
+        {"", "", kUtf8Done},
+        {"a\xC3\xA9\xE4\xB8\xAD", "a\\u00E9\\u4E2D", kUtf8Done},
+        {"\xF0\x9F\x98\x80", "\\uD83D\\uDE00", kUtf8Done},
+        {"ab\xC3(c", "ab", kUtf8IllFormed},
+        {"ab\xC3", "ab", kUtf8SourceIncomplete},
+    };
+    for (const Case& c : cases) {
+        TString<WideChar> wide(KV_WIDE("old"));
+        EXPECT_EQ(WideFromUtf8(c.utf8, static_cast<int32_t>(std::strlen(c.utf8)), wide), c.result)
+            << c.utf8;
+        EXPECT_EQ(Show(wide), c.wide) << c.utf8;
+    }
+}
+
 TEST(Utf8Strings, AnsiTextToUtf8AndBack) {
     struct Case {
         const char* ansi;
