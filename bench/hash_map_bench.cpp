@@ -1,18 +1,17 @@
 // TFlexHashMapImp against std::unordered_map: 1 000 000 inserts, finds and
 // removes of file-name keys, in one run with the repetitions interleaved.
-// Both sides hash with the key's Hash and compare with its IsEqual (names
+// Both sides hash with TFileName's Hash and compare with its IsEqual (names
 // alone), and both make one allocation per entry: the map its element, the
 // standard map its node. The ratios (above 1: the framework is faster) are
 // printed at the end as a markdown table.
 
 #include "bench_report.h"
+#include "framework/files/file_name.h"
 #include "framework/objects/flex_hash_map.h"
-#include "framework/strings/string_compare.h"
 #include "framework/strings/tstring.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -22,45 +21,21 @@ namespace {
 
 constexpr int kKeys = 1000000;
 
-// Interim key: a file name of its own with the name hash and the no-case
-// comparison, until the framework's file name class is at hand.
-class Name : public THashableElement {
-public:
-    explicit Name(const TString<WideChar>& text) : text_(text) {}
-    Name(const Name& other) : THashableElement(other), text_(other.text_) {}
-
-    uint32_t Hash() const override {
-        uint32_t hash = 0;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.Text());
-        for (int32_t i = 0; i < text_.Length() * 2; ++i)
-            hash = (hash << 2) ^ static_cast<uint32_t>(static_cast<int32_t>(
-                                     static_cast<signed char>(std::toupper(bytes[i]))));
-        return hash;
-    }
-    bool IsEqual(const TObject* other, int32_t) const override {
-        const Name* name = static_cast<const Name*>(other);
-        return name->text_.Length() == text_.Length() && CompareNoCase(name->text_, text_) == 0;
-    }
-
-private:
-    TString<WideChar> text_;
-};
-
 struct NameHash {
-    size_t operator()(const Name& name) const { return name.Hash(); }
+    size_t operator()(const TFileName& name) const { return name.Hash(); }
 };
 struct NameEqual {
-    bool operator()(const Name& a, const Name& b) const { return a.IsEqual(&b, 1); }
+    bool operator()(const TFileName& a, const TFileName& b) const { return a.IsEqual(&b, 1); }
 };
-using StdMap = std::unordered_map<Name, int, NameHash, NameEqual>;
+using StdMap = std::unordered_map<TFileName, int, NameHash, NameEqual>;
 
 // A million distinct paths of the kind an audio project holds. The name hash
 // keeps only what the last eight characters contribute, so the names differ
 // there: with a common extension after the number, a hundred names would
 // share each hash on both sides alike.
-const std::vector<Name>& Keys() {
-    static const std::vector<Name> keys = [] {
-        std::vector<Name> built;
+const std::vector<TFileName>& Keys() {
+    static const std::vector<TFileName> keys = [] {
+        std::vector<TFileName> built;
         built.reserve(kKeys);
         char text[96];
         for (int i = 0; i < kKeys; ++i) {
@@ -74,13 +49,13 @@ const std::vector<Name>& Keys() {
 }
 
 void FillFlex(TFlexHashMapImp& map) {
-    for (const Name& key : Keys())
-        map.Insert(new Name(key));
+    for (const TFileName& key : Keys())
+        map.Insert(new TFileName(key));
 }
 
 void FillStd(StdMap& map) {
     int value = 0;
-    for (const Name& key : Keys())
+    for (const TFileName& key : Keys())
         map.emplace(key, value++);
 }
 
@@ -110,7 +85,7 @@ void BM_FindFlex(benchmark::State& state) {
     TFlexHashMapImp map;
     FillFlex(map);
     for (auto _ : state)
-        for (const Name& key : Keys())
+        for (const TFileName& key : Keys())
             benchmark::DoNotOptimize(map.Find(key));
 }
 
@@ -118,7 +93,7 @@ void BM_FindStd(benchmark::State& state) {
     StdMap map;
     FillStd(map);
     for (auto _ : state)
-        for (const Name& key : Keys())
+        for (const TFileName& key : Keys())
             benchmark::DoNotOptimize(map.find(key));
 }
 
@@ -128,7 +103,7 @@ void BM_RemoveFlex(benchmark::State& state) {
         TFlexHashMapImp map;
         FillFlex(map);
         state.ResumeTiming();
-        for (const Name& key : Keys())
+        for (const TFileName& key : Keys())
             map.RemoveAndDelete(map.Find(key));
         benchmark::DoNotOptimize(map.Count());
     }
@@ -140,7 +115,7 @@ void BM_RemoveStd(benchmark::State& state) {
         StdMap map;
         FillStd(map);
         state.ResumeTiming();
-        for (const Name& key : Keys())
+        for (const TFileName& key : Keys())
             map.erase(key);
         benchmark::DoNotOptimize(map.size());
     }

@@ -1,10 +1,8 @@
 #include "framework/threads/event_publisher.h"
 
+#include "framework/memory/heap_memory.h"
 #include "framework/objects/slot_sequence.h"
 #include "framework/platform/atomic.h"
-#include "framework/threads/heap_object.h"
-
-#include <new>
 
 namespace {
 
@@ -27,10 +25,7 @@ private:
 };
 
 platform::CriticalSection* NewLock() {
-    void* block = StringHeap.Allocate(sizeof(platform::CriticalSection));
-    if (!block)
-        throw std::bad_alloc();
-    auto* lock = ::new (block) platform::CriticalSection;
+    auto* lock = NewInStringHeap<platform::CriticalSection>();
     platform::InitCriticalSection(lock);
     return lock;
 }
