@@ -10,5 +10,5 @@ public:
     ~TGlobalFileNotifier() override = default;
 };
 
-// Named "GlobalFileNotifier".
+// Named "GlobalFileNotifier"; built in the start-up order.
 extern TGlobalFileNotifier GlobalFileNotifier;
