@@ -38,4 +38,13 @@ inline void SpinPause() {
     __builtin_ia32_pause();
 }
 
+// Stores `value` when the word holds `expected`, as one atomic step with a
+// full barrier; returns what the word held before.
+template <typename T>
+inline T AtomicCompareExchange(T* word, typename AtomicValue<T>::type expected,
+                               typename AtomicValue<T>::type value) {
+    __atomic_compare_exchange_n(word, &expected, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return expected;
+}
+
 } // namespace platform
