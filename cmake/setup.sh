@@ -20,6 +20,8 @@ demo_packages=(
   wine
   wine32:i386
   xvfb
+  mingw-w64-tools
+  libwine-dev:i386
 )
 test_packages=(
   g++-multilib

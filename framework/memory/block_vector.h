@@ -179,9 +179,14 @@ KV_VECTOR_TARGET void CopyEitherWay(const Byte* s, Byte* d, uint32_t n) {
         CopyUp<Body, Load>(s, d, n, MoveMustRunDown(d, s, n));
 }
 
-// The entry points of a level, over its body and unaligned load.
+// The entry points of a level, over its body and unaligned load. Copies that
+// are not streamed go to a fast string move where the processor has one.
 template <class Body, class Load> struct VectorLevel {
     KV_VECTOR_TARGET static void Copy(const void* source, void* destination, uint32_t count) {
+        if (BlockFastStrings && count < BlockStreamFrom) {
+            StringCopy(source, destination, count);
+            return;
+        }
         CopyUp<Body, Load>(static_cast<const Byte*>(source), static_cast<Byte*>(destination), count,
                            false);
     }
