@@ -65,7 +65,7 @@ kv_summarise_tests() {
       }
       reason[number] = (previous[number] ~ /: Skipped$/) ? text : ""
       previous[number] = text
-      if (text ~ /^Done [0-9]+ runs in /) { split(text, word, " ")
+      if (text ~ /^Done [0-9]+ runs in / && name[number] !~ /_seeds$/) { split(text, word, " ")
         fuzz = fuzz sprintf("\n    fuzzed: %s, %s inputs in %s s", name[number], word[2], word[5]) }
     }
     /tests passed, [0-9]+ tests? failed out of [0-9]+/ { failed = $4; total = $NF }
