@@ -1,7 +1,8 @@
-# Sourced by cmake/test.sh: builds a tree and runs its tests with their full
-# output in logs under $KV_BUILD/logs, and prints what a person reads: one
-# line per build (a live step count on a terminal), a short summary of each
-# tree's tests with the skipped ones, and the output of whatever failed.
+# Sourced by cmake/test.sh and cmake/bench.sh (after headless.sh, with $jobs
+# set): builds a tree and runs its tests with their full output in logs under
+# $KV_BUILD/logs, and prints what a person reads: one line per build (a live
+# step count on a terminal), a short summary of each tree's tests with the
+# skipped ones, and the output of whatever failed.
 
 KV_LOGS="$KV_BUILD/logs"
 
