@@ -111,7 +111,9 @@ TEST(TFileName, CloneCopiesIntoTheHeapAndDeleteReleasesTheText) {
     EXPECT_EQ(original.RefCount(), holders);
 }
 
-TEST(TFileName, CompareIgnoresCaseThenOrdersByNumber) {
+TEST(TFileName, CompareAndIsEqualIgnoreCaseThenWeighTheNumber) {
+    // Mode 0 weighs the numbers, mode 1 only the names; IsEqual knows no
+    // other mode.
     struct Case {
         const WideChar* first;
         int64_t firstValue;
@@ -119,16 +121,25 @@ TEST(TFileName, CompareIgnoresCaseThenOrdersByNumber) {
         int64_t secondValue;
         int32_t mode;
         int32_t sign;
+        bool equal;
     };
     const Case cases[] = {
-        {KV_WIDE("A.WAV"), 5, KV_WIDE("a.wav"), 7, 0, -1},
-        {KV_WIDE("A.WAV"), 5, KV_WIDE("a.wav"), 7, 1, 0},
-        {KV_WIDE("a.wav"), 7, KV_WIDE("A.WAV"), 5, 0, 1},
-        {KV_WIDE("x"), -1, KV_WIDE("x"), -1, 0, 0},
-        {KV_WIDE("x"), int64_t{1} << 40, KV_WIDE("x"), 1, 0, 1},
-        {KV_WIDE("b"), 0, KV_WIDE("A"), 9, 0, 1},
-        {KV_WIDE("a"), 9, KV_WIDE("ab"), 0, 0, -1},
-        {KV_WIDE("a"), 0, KV_WIDE("B"), 0, 1, -1},
+        {KV_WIDE("A.WAV"), 5, KV_WIDE("a.wav"), 7, 0, -1, false},
+        {KV_WIDE("A.WAV"), 5, KV_WIDE("a.wav"), 7, 1, 0, true},
+        {KV_WIDE("a.wav"), 7, KV_WIDE("A.WAV"), 5, 0, 1, false},
+        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 3, 0, 0, true},
+        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 4, 0, -1, false},
+        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 4, 1, 0, true},
+        {KV_WIDE("a"), 0, KV_WIDE("b"), 0, 0, -1, false},
+        {KV_WIDE("x"), -1, KV_WIDE("x"), -1, 0, 0, true},
+        {KV_WIDE("x"), int64_t{1} << 40, KV_WIDE("x"), 1, 0, 1, false},
+        {KV_WIDE("x"), -3, KV_WIDE("x"), 2, 0, -1, false},
+        {KV_WIDE("b"), 0, KV_WIDE("A"), 9, 0, 1, false},
+        {KV_WIDE("a"), 9, KV_WIDE("ab"), 0, 0, -1, false},
+        {KV_WIDE("a"), 0, KV_WIDE("ab"), 0, 1, -1, false},
+        {KV_WIDE("a"), 0, KV_WIDE("B"), 0, 1, -1, false},
+        {KV_WIDE("a"), 0, KV_WIDE("a"), 0, 2, 0, false},
+        {KV_WIDE("a"), 0, KV_WIDE("a"), 0, -1, 0, false},
     };
     for (const Case& c : cases) {
         TFileName first = Named(c.first, c.firstValue);
@@ -137,38 +148,16 @@ TEST(TFileName, CompareIgnoresCaseThenOrdersByNumber) {
         int32_t sign = order < 0 ? -1 : order > 0 ? 1 : 0;
         EXPECT_EQ(sign, c.sign) << ShowName(c.first) << " : " << ShowName(c.second) << " mode "
                                 << c.mode;
-    }
-    TFileName smaller = Named(KV_WIDE("x"), 3);
-    TFileName greater = Named(KV_WIDE("x"), 5);
-    EXPECT_EQ(smaller.Compare(&greater, 0), -1);
-    EXPECT_GT(smaller.Compare(nullptr, 0), 0);
-}
-
-TEST(TFileName, IsEqualByMode) {
-    struct Case {
-        const WideChar* first;
-        int64_t firstValue;
-        const WideChar* second;
-        int64_t secondValue;
-        int32_t mode;
-        bool equal;
-    };
-    const Case cases[] = {
-        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 3, 0, true},
-        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 4, 0, false},
-        {KV_WIDE("C:\\A.wav"), 3, KV_WIDE("c:\\a.WAV"), 4, 1, true},
-        {KV_WIDE("a"), 0, KV_WIDE("ab"), 0, 1, false},
-        {KV_WIDE("a"), 0, KV_WIDE("b"), 0, 0, false},
-        {KV_WIDE("a"), 0, KV_WIDE("a"), 0, 2, false},
-        {KV_WIDE("a"), 0, KV_WIDE("a"), 0, -1, false},
-    };
-    for (const Case& c : cases) {
-        TFileName first = Named(c.first, c.firstValue);
-        TFileName second = Named(c.second, c.secondValue);
         EXPECT_EQ(first.IsEqual(&second, c.mode), c.equal)
             << ShowName(c.first) << " : " << ShowName(c.second) << " mode " << c.mode;
     }
-    EXPECT_FALSE(Named(KV_WIDE("a")).IsEqual(nullptr, 1));
+    // Equal names: the numbers give exactly -1 and 1.
+    TFileName smaller = Named(KV_WIDE("x"), 3);
+    TFileName greater = Named(KV_WIDE("x"), 5);
+    EXPECT_EQ(smaller.Compare(&greater, 0), -1);
+    EXPECT_EQ(greater.Compare(&smaller, 0), 1);
+    EXPECT_GT(smaller.Compare(nullptr, 0), 0);
+    EXPECT_FALSE(smaller.IsEqual(nullptr, 1));
 }
 
 TEST(TFileName, NameHashOfTheTextBytes) {
@@ -245,13 +234,22 @@ TEST(TFileName, TrimSeparatorsByFlag) {
     }
 }
 
-TEST(TFileName, FileNamePart) {
-    struct Case {
-        const WideChar* path;
-        bool keepExtension;
-        const char* part;
-    };
-    const Case cases[] = {
+// A text taken from a name under a yes/no option, and the text expected.
+struct OptionCase {
+    const WideChar* path;
+    bool option;
+    const char* expected;
+};
+
+template <size_t N>
+void ExpectEach(const OptionCase (&cases)[N], TWide (TFileName::*operation)(bool) const) {
+    for (const OptionCase& c : cases)
+        EXPECT_EQ(Show((Named(c.path).*operation)(c.option)), c.expected)
+            << ShowName(c.path) << " option " << c.option;
+}
+
+TEST(TFileName, FileNamePartWithOrWithoutTheExtension) {
+    const OptionCase cases[] = {
         {KV_WIDE("C:\\Apps\\Korvane.exe"), false, "Korvane"},
         {KV_WIDE("C:\\Apps\\Korvane.exe"), true, "Korvane.exe"},
         {KV_WIDE("C:\\a.b\\c"), false, "c"},
@@ -263,18 +261,11 @@ TEST(TFileName, FileNamePart) {
         {KV_WIDE("name"), false, "name"},
         {KV_WIDE(""), true, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Show(Named(c.path).FileNamePart(c.keepExtension)), c.part)
-            << ShowName(c.path) << " keep " << c.keepExtension;
+    ExpectEach(cases, &TFileName::FileNamePart);
 }
 
-TEST(TFileName, RootOfDriveOrShare) {
-    struct Case {
-        const WideChar* path;
-        bool withSeparator;
-        const char* root;
-    };
-    const Case cases[] = {
+TEST(TFileName, RootOfDriveOrShareWithOrWithoutTheSeparator) {
+    const OptionCase cases[] = {
         {KV_WIDE("c:\\x"), false, "c"},
         {KV_WIDE("c:\\x"), true, "c:\\"},
         {KV_WIDE("D:"), true, "D:\\"},
@@ -287,9 +278,7 @@ TEST(TFileName, RootOfDriveOrShare) {
         {KV_WIDE("x\\y"), true, ""},
         {KV_WIDE(""), true, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Show(Named(c.path).RootOf(c.withSeparator)), c.root)
-            << ShowName(c.path) << " with " << c.withSeparator;
+    ExpectEach(cases, &TFileName::RootOf);
 }
 
 TEST(TFileName, AppendComponent) {

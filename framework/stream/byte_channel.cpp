@@ -1,0 +1,97 @@
+#include "framework/stream/byte_channel.h"
+
+#include "framework/memory/block.h"
+#include "framework/memory/heap.h"
+#include "framework/threads/out_of_memory.h"
+
+namespace {
+
+// Smallest block of a writing channel; a full block doubles.
+constexpr uint32_t kFirstCapacity = 256;
+
+} // namespace
+
+TByteChannel::TByteChannel() = default;
+
+TByteChannel::~TByteChannel() {
+    Release();
+}
+
+void TByteChannel::Release() {
+    FreeBlock(start_);
+    start_ = position_ = end_ = capacity_ = nullptr;
+}
+
+uint32_t TByteChannel::Position() const {
+    return static_cast<uint32_t>(position_ - start_);
+}
+
+void TByteChannel::GrowFor(uint32_t length) {
+    uint32_t size = Size();
+    uint32_t capacity = static_cast<uint32_t>(capacity_ - start_);
+    if (length <= capacity - size)
+        return;
+    if (length > UINT32_MAX / 2 - size)
+        OutOfMemoryHandler();
+    uint32_t wanted = capacity < kFirstCapacity ? kFirstCapacity : capacity;
+    while (wanted - size < length)
+        wanted *= 2;
+    char* block = static_cast<char*>(CurrentHeap()->Reallocate(start_, wanted));
+    if (!block)
+        OutOfMemoryHandler();
+    start_ = block;
+    end_ = position_ = block + size;
+    capacity_ = block + wanted;
+}
+
+int32_t TByteChannel::Transfer(void* data, uint32_t length) {
+    if (writing_) {
+        GrowFor(length);
+        if (data)
+            BlockCopy(static_cast<int32_t>(length), data, end_);
+        else
+            BlockZero(end_, static_cast<int32_t>(length));
+        end_ += length;
+        position_ = end_;
+        return static_cast<int32_t>(Size());
+    }
+    uint32_t available = static_cast<uint32_t>(end_ - position_);
+    uint32_t copied = length < available ? length : available;
+    BlockCopy(static_cast<int32_t>(copied), position_, data);
+    BlockZero(static_cast<char*>(data) + copied, static_cast<int32_t>(length - copied));
+    position_ += copied;
+    return static_cast<int32_t>(copied);
+}
+
+void TByteChannel::ReadText(TString<char>& out) {
+    out.Clear();
+    if (writing_)
+        return;
+    const char* text = position_;
+    while (position_ < end_ && *position_ != 0)
+        ++position_;
+    out = TString<char>(text, static_cast<int32_t>(position_ - text));
+    if (position_ < end_)
+        ++position_;
+}
+
+void TByteChannel::Load(const void* data, uint32_t size) {
+    StartWriting();
+    Append(data, size);
+    StartReading();
+}
+
+void TByteChannel::StartReading() {
+    writing_ = false;
+    position_ = start_;
+}
+
+void TByteChannel::StartWriting() {
+    Release();
+    writing_ = true;
+}
+
+void TByteChannel::SetReadPosition(const char* at) {
+    if (!writing_)
+        position_ = const_cast<char*>(at);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Names of the tree stream: the form a binary tree stores, the form an XML
+// element carries, and the refusal of names and texts a format cannot hold.
+
+#include "framework/strings/tstring.h"
+
+#include <cstdint>
+
+// The part of `name` after its first ':', the whole name when it has none.
+const char* AfterFirstColon(const char* name);
+// The part of `name` before its first ':'.
+TString<char> BeforeFirstColon(const char* name);
+
+// `name` followed by the decimal digits of `index` when it is not 0.
+TString<char> NameWithIndex(const char* name, int32_t index);
+
+// An element name XML can hold as this stream writes it: ASCII letters,
+// digits, '_', '-' and '.', starting with a letter or '_'.
+bool IsXmlElementName(const TString<char>& tag);
+
+// Report, as TException, a name the stream's format cannot hold, a text XML
+// cannot carry, or a write to a stream that is not writing a tree at a node.
+[[noreturn]] void RefuseName();
+[[noreturn]] void RefuseText();
+[[noreturn]] void RefuseWrite();

@@ -1,0 +1,267 @@
+#include "framework/stream/tree_stream.h"
+
+#include "framework/objects/double_list.h"
+#include "framework/stream/stream_names.h"
+#include "framework/stream/tree_records.h"
+#include "framework/strings/lstring.h"
+#include "framework/strings/multibyte_text.h"
+#include "framework/strings/string_list.h"
+
+#include <cstdio>
+#include <vector>
+
+using namespace tree_record;
+
+namespace {
+
+constexpr uint32_t kElementNamesStep = 8;
+
+bool IsPath(const char* name) {
+    return MultiByteText(LeadByteSet::OfProcess(), name, TextLength(name)).Find('/') >= 0;
+}
+
+uint32_t PrefixWord(const TString<char>& name) {
+    char bytes[4] = {};
+    for (int32_t i = 0; i < name.Length() && i < 4; ++i)
+        bytes[i] = name.Text()[i];
+    return ReadWord(bytes);
+}
+
+} // namespace
+
+TTreeStream::TTreeStream(TreeStreamMode mode, bool swap)
+    : mode_(mode), elementNames_(kElementNamesStep, kElementNamesStep) {
+    base_ = channel_.BufferStartField();
+    channel_.SetSwap(swap);
+    if (mode == kBinaryTree)
+        StartTree();
+}
+
+TTreeStream::~TTreeStream() {
+    ReleaseStrings<char>(elementNames_);
+}
+
+TString<char> TTreeStream::MapName(const char* name) const {
+    return textValues_ ? BeforeFirstColon(name) : TString<char>(AfterFirstColon(name));
+}
+
+// The root: a node with the empty name at offset 0.
+void TTreeStream::StartTree() {
+    channel_.Transfer(nullptr, kNodeHeader);
+    channel_.Transfer(nullptr, 4);
+    (*base_)[kHeaderSize] = static_cast<char>(kNodeHeader);
+    root_ = current_ = cursor_ = cursorParent_ = 0;
+}
+
+void TTreeStream::RestartTree(bool swap) {
+    channel_.StartWriting();
+    channel_.SetSwap(swap);
+    mode_ = kBinaryTree;
+    textValues_ = 0;
+    depth_ = 0;
+    StartTree();
+}
+
+void TTreeStream::LoadTree(const void* data, uint32_t size, bool swap) {
+    channel_.Load(data, size);
+    channel_.SetSwap(swap);
+    mode_ = kBinaryTree;
+    textValues_ = 0;
+    root_ = current_ = cursor_ = cursorParent_ = 0;
+    depth_ = 0;
+}
+
+void TTreeStream::LoadPlain(const void* data, uint32_t size, bool swap) {
+    LoadTree(data, size, swap);
+    mode_ = kPlainStream;
+}
+
+bool TTreeStream::LoadTreeFile(const char* path, bool swap) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    std::vector<char> bytes;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return false;
+    LoadTree(bytes.data(), static_cast<uint32_t>(bytes.size()), swap);
+    return true;
+}
+
+void TTreeStream::StartReading() {
+    channel_.StartReading();
+    if (mode_ == kXmlText)
+        mode_ = kPlainStream;
+    current_ = root_;
+    cursor_ = cursorParent_ = 0;
+}
+
+bool TTreeStream::IsReadableTree() const {
+    return mode_ == kBinaryTree && RecordView(*base_, Size(), current_).IsNode();
+}
+
+void TTreeStream::CheckWritable() const {
+    if (!channel_.IsWriting() || !IsReadableTree())
+        RefuseWrite();
+}
+
+// ---- nodes
+
+void TTreeStream::OpenNode(const char* name, int32_t index) {
+    if (mode_ == kXmlText)
+        OpenElement(name, index);
+    else if (mode_ == kBinaryTree)
+        IsPath(name) ? OpenPath(name, index) : OpenSingleNode(name, index);
+}
+
+// The child is looked up by the name it is stored under, so that a name with
+// ':' finds the node it made before.
+void TTreeStream::OpenSingleNode(const char* name, int32_t index) {
+    CheckWritable();
+    const char* stored = AfterFirstColon(name);
+    TString<char> storedName = NameWithIndex(stored, index);
+    if (index != 0 && static_cast<uint32_t>(storedName.Length()) >= kIndexedNameBuffer)
+        RefuseName();
+    uint32_t found = FindChild(index, stored, false);
+    if (found && RecordView(*base_, Size(), found).IsNode())
+        current_ = found;
+    else
+        AppendNode(storedName.Text());
+}
+
+void TTreeStream::AppendNode(const char* storedName) {
+    CheckWritable();
+    uint32_t offset = AlignTo(4);
+    channel_.Transfer(nullptr, kNodeHeader);
+    WriteStoredName(storedName, 0);
+    LinkChild(offset);
+    char* record = *base_ + offset;
+    record[kHeaderSize] = static_cast<char>(kNodeHeader);
+    WriteWord(record + kParent, current_);
+    current_ = offset;
+}
+
+void TTreeStream::OpenPath(const char* path, int32_t index) {
+    CheckWritable();
+    TDoubleList components;
+    SplitPath(components, path);
+    // The last component carries the index; a name too long is refused
+    // before any node is made.
+    if (index != 0 && components.Tail()) {
+        auto* last = static_cast<LString<char>*>(components.Tail());
+        if (static_cast<uint32_t>(NameWithIndex(AfterFirstColon(last->Text()), index).Length()) >=
+            kIndexedNameBuffer)
+            RefuseName();
+    }
+    if (path[0] == '/')
+        current_ = root_;
+    for (TListElement* element = components.Head(); element; element = element->Next())
+        OpenSingleNode(static_cast<LString<char>*>(element)->Text(),
+                       element == components.Tail() ? index : 0);
+}
+
+bool TTreeStream::FindNode(const char* name, int32_t index) {
+    if (mode_ == kPlainStream)
+        return true;
+    if (!IsPath(name))
+        return FindSingleNode(name, index);
+    if (name[0] == '/')
+        current_ = root_;
+    TDoubleList components;
+    SplitPath(components, name);
+    for (TListElement* element = components.Head(); element; element = element->Next())
+        if (!FindSingleNode(static_cast<LString<char>*>(element)->Text(),
+                            element == components.Tail() ? index : 0))
+            return false;
+    return true;
+}
+
+bool TTreeStream::FindSingleNode(const char* name, int32_t index) {
+    uint32_t found = FindChild(index, MapName(name).Text(), true);
+    if (!found || !RecordView(*base_, Size(), found).IsNode())
+        return false;
+    current_ = found;
+    return true;
+}
+
+uint32_t TTreeStream::FindChild(int32_t index, const char* name, bool useCursor) {
+    uint32_t found = 0;
+    if (IsReadableTree()) {
+        TString<char> wanted = NameWithIndex(name, index);
+        uint32_t length = static_cast<uint32_t>(wanted.Length());
+        uint32_t prefix = PrefixWord(wanted);
+        uint32_t first = RecordView(*base_, Size(), current_).FirstChild();
+        bool afterCursor = useCursor && cursorParent_ == current_;
+        uint32_t start = first;
+        if (afterCursor) {
+            RecordView cursor(*base_, Size(), cursor_);
+            start = cursor_ != 0 && cursor.HasHeader() ? cursor.Next() : 0;
+        }
+        found = SearchChildren(start, wanted.Text(), length, prefix);
+        if (!found && afterCursor)
+            found = SearchChildren(first, wanted.Text(), length, prefix);
+    }
+    if (useCursor)
+        SetCursor(found, current_);
+    return found;
+}
+
+// A chain longer than the buffer can hold records is a cycle: the search
+// ends there, as it does at a record that does not lie inside the buffer.
+uint32_t TTreeStream::SearchChildren(uint32_t first, const char* name, uint32_t length,
+                                     uint32_t prefix) const {
+    uint32_t steps = Size() / kSmallestRecord + 1;
+    for (uint32_t offset = first; offset != 0 && steps-- > 0;) {
+        RecordView record(*base_, Size(), offset);
+        if (!record.HasHeader())
+            return 0;
+        if (record.NameIs(name, length, prefix))
+            return offset;
+        offset = record.Next();
+    }
+    return 0;
+}
+
+// ---- helpers of the binary tree
+
+uint32_t TTreeStream::AlignTo(uint32_t n) {
+    if (n > 1 && channel_.IsWriting()) {
+        uint32_t rest = channel_.Position() % n;
+        if (rest)
+            channel_.Transfer(nullptr, n - rest);
+    }
+    return channel_.Position();
+}
+
+uint32_t TTreeStream::WriteName(int32_t index, const char* name, uint32_t align) {
+    if (!channel_.IsWriting())
+        RefuseWrite();
+    TString<char> stored = NameWithIndex(AfterFirstColon(name), index);
+    if (index != 0 && static_cast<uint32_t>(stored.Length()) >= kIndexedNameBuffer)
+        RefuseName();
+    return WriteStoredName(stored.Text(), align);
+}
+
+uint32_t TTreeStream::WriteStoredName(const char* stored, uint32_t align) {
+    uint32_t bytes = static_cast<uint32_t>(TextLength(stored)) + 1;
+    channel_.Append(stored, bytes);
+    if (bytes < 4)
+        channel_.Transfer(nullptr, 4 - bytes);
+    return AlignTo(align);
+}
+
+void TTreeStream::LinkChild(uint32_t offset) {
+    CheckWritable();
+    char* node = *base_ + current_;
+    uint32_t last = ReadWord(node + kLastChild);
+    if (last)
+        WriteWord(*base_ + last + kNext, offset);
+    else
+        WriteWord(node + kFirstChild, offset);
+    WriteWord(node + kLastChild, offset);
+}

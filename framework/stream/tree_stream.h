@@ -1,0 +1,148 @@
+#pragma once
+// TTreeStream: the medium through which objects store and load themselves
+// (TObject::Store and Load). Three modes:
+//   plain        values follow each other, no names;
+//   binary tree  named nodes and values in one buffer (tree_records.h);
+//   XML text     nested elements, one tab of indentation per level, values
+//                on one line: texts as UTF-8 in CDATA sections, numbers in
+//                decimal, binary data in base64.
+// A tree read back from XML text (xml_reader.h) is a binary tree whose
+// values hold text.
+//
+// Reads never fail: a missing node gives false, a missing value the default
+// (text) or 0 (numbers); a damaged buffer reads as one whose damaged parts
+// are missing. Writes refuse what the format cannot hold (a name too long for
+// its record, an XML name that is not an XML name, a text XML cannot carry)
+// by reporting a TException, before anything is written.
+
+#include "framework/objects/slot_sequence.h"
+#include "framework/stream/byte_channel.h"
+#include "framework/strings/tstring.h"
+
+#include <cstdint>
+
+enum TreeStreamMode : int32_t {
+    kPlainStream = 0,
+    kBinaryTree = 1,
+    kXmlText = 2,
+};
+
+class TTreeStream {
+public:
+    // A writing stream of the mode; a tree starts with its root node, named
+    // by the empty name, at offset 0.
+    explicit TTreeStream(TreeStreamMode mode, bool swap = false);
+    virtual ~TTreeStream();
+    TTreeStream(const TTreeStream&) = delete;
+    TTreeStream& operator=(const TTreeStream&) = delete;
+
+    // The form of `name` under which it is looked up when reading: the part
+    // after the first ':' in a binary tree (which stores that part), the part
+    // before it in a tree read from XML (whose element names are that part).
+    virtual TString<char> MapName(const char* name) const;
+
+    // Reading streams. A binary tree of `size` bytes (copied) with its root at
+    // offset 0; a plain stream of the bytes.
+    void LoadTree(const void* data, uint32_t size, bool swap);
+    void LoadPlain(const void* data, uint32_t size, bool swap);
+    // LoadTree with the bytes of a file; false when it cannot be read.
+    bool LoadTreeFile(const char* path, bool swap);
+    // The written bytes become a reading stream of the same mode; an XML
+    // text stream then reads as a plain one.
+    void StartReading();
+
+    // Nodes.
+    void OpenNode(const char* name, int32_t index);
+    bool FindNode(const char* name, int32_t index);
+    uint32_t FindChild(int32_t index, const char* name, bool useCursor);
+
+    // Values.
+    void WriteValue(const void* data, uint32_t length, const char* name, int32_t index);
+    void WriteString(int32_t index, const char* text, const char* name);
+    void WriteNumber64(int64_t value);
+    const char* FindValue(const char* name);
+    void ReadString(TString<char>& out, const char* defaultText, const char* name);
+    int32_t ReadNumber32();
+    int64_t ReadNumber64();
+    bool HasNumber64();
+    // Wide text kept exactly: stored as UTF-8 in the value's text. Plain
+    // streams write and read nothing. The read gives false, `out` unchanged,
+    // for a missing value or one that is not well-formed UTF-8.
+    void WriteWideString(int32_t index, const WideChar* text, const char* name);
+    bool ReadWideString(TString<WideChar>& out, const char* name);
+
+    // Helpers of the binary tree.
+    uint32_t AlignTo(uint32_t n);
+    uint32_t WriteName(int32_t index, const char* name, uint32_t align);
+    void LinkChild(uint32_t offset);
+
+    // XML text.
+    void WriteTag(const char* name, int32_t index, bool closing, int32_t depth, bool newline);
+    void WriteElement(int32_t depth, const char* text, const char* name, int32_t index);
+    void OpenElement(const char* name, int32_t index);
+    void CloseElement();
+
+    TreeStreamMode Mode() const { return static_cast<TreeStreamMode>(mode_); }
+    uint32_t Root() const { return root_; }
+    uint32_t Current() const { return current_; }
+    void SetCurrent(uint32_t node) { current_ = node; }
+    uint32_t Cursor() const { return cursor_; }
+    uint32_t CursorParent() const { return cursorParent_; }
+    void SetCursor(uint32_t cursor, uint32_t parent) {
+        cursor_ = cursor;
+        cursorParent_ = parent;
+    }
+    bool TextValues() const { return textValues_ != 0; }
+    void SetTextValues(bool textValues) { textValues_ = textValues ? 1 : 0; }
+    int32_t Depth() const { return depth_; }
+    TByteChannel& Channel() { return channel_; }
+    const char* Data() const { return *base_; }
+    uint32_t Size() const { return channel_.Size(); }
+
+    // For builders of trees: an empty writing binary tree; a new node or
+    // value appended to the current node's children under the name as it is
+    // to be stored, whatever its siblings are called (the node becomes
+    // current).
+    void RestartTree(bool swap);
+    void AppendNode(const char* storedName);
+    void AppendValue(const char* storedName, const void* data, uint32_t length);
+    // Whether a value name fits its record, given the data length.
+    static bool ValueNameFits(const char* storedName, uint32_t length);
+
+private:
+    // Where a value's data is: none, or inside the buffer.
+    struct ValueView {
+        const char* data = nullptr;
+        uint32_t length = 0;
+    };
+
+    void StartTree();
+    void OpenSingleNode(const char* name, int32_t index);
+    void OpenPath(const char* path, int32_t index);
+    bool FindSingleNode(const char* name, int32_t index);
+    bool IsReadableTree() const;
+    void CheckWritable() const;
+    uint32_t SearchChildren(uint32_t first, const char* name, uint32_t length,
+                            uint32_t prefix) const;
+    ValueView FindValueView(const char* name);
+    bool FindValueText(const char* name, TString<char>& text);
+    uint64_t ReadNumberData(const char* name, uint32_t size);
+    int64_t ReadTextNumber(const char* name);
+    uint32_t WriteStoredName(const char* stored, uint32_t align);
+    void AppendNumberBytes(uint64_t value, uint32_t size);
+    void CheckElementName(const char* name, int32_t index) const;
+    void WriteUtf8Element(const char* utf8, const char* name, int32_t index);
+    void AppendText(const char* text);
+
+    uint32_t root_ = 0;
+    uint32_t current_ = 0;
+    char* const* base_;
+    uint32_t cursor_ = 0;
+    uint32_t cursorParent_ = 0;
+    int32_t mode_;
+    uint32_t reserved_ = 0;
+    TByteChannel channel_;
+    uint8_t textValues_ = 0;
+    TSlotSequence elementNames_;
+    int32_t depth_ = 0;
+};

@@ -1,0 +1,260 @@
+// The values of a tree stream in the plain and the binary form, and the
+// reading of values that hold text.
+
+#include "framework/stream/stream_names.h"
+#include "framework/stream/tree_records.h"
+#include "framework/stream/tree_stream.h"
+#include "framework/stream/xml_text.h"
+#include "framework/strings/number_text.h"
+#include "framework/strings/utf8.h"
+
+#include <cstring>
+
+using namespace tree_record;
+
+namespace {
+
+const char kNumber64Name[] = "v64";
+const char kNumber32Name[] = "val";
+
+// The `size` low bytes of `value` in stored order: little-endian, or
+// big-endian with swap.
+void NumberBytes(uint64_t value, uint32_t size, bool swap, uint8_t* bytes) {
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[swap ? size - 1 - i : i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t NumberOfBytes(const uint8_t* bytes, uint32_t size, bool swap) {
+    uint64_t value = 0;
+    for (uint32_t i = 0; i < size; ++i)
+        value |= static_cast<uint64_t>(bytes[swap ? size - 1 - i : i]) << (8 * i);
+    return value;
+}
+
+// The UTF-8 form of wide text, lone surrogates encoded by their value (the
+// encoder stops before one that ends the text; it is added here).
+TString<char> WideToUtf8(const WideChar* text) {
+    const WideChar* end = text + TextLength(text);
+    const WideChar* source = text;
+    char* none = nullptr;
+    int32_t count = 0;
+    EncodeUtf8(source, end, none, nullptr, &count);
+    bool loneAtEnd = source != end;
+    TString<char> utf8;
+    utf8.Reserve(count + 3);
+    char* target = utf8.GetBuffer();
+    source = text;
+    EncodeUtf8(source, end, target, target + count, nullptr);
+    if (loneAtEnd) {
+        uint32_t unit = static_cast<uint16_t>(*source);
+        *target++ = static_cast<char>(0xE0 | (unit >> 12));
+        *target++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        *target++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+    utf8.SetLength(static_cast<int32_t>(target - utf8.Text()));
+    return utf8;
+}
+
+// The wide form of well-formed UTF-8 text; false for any other.
+bool Utf8ToWide(const char* text, int32_t length, TString<WideChar>& out) {
+    const char* source = text;
+    WideChar* none = nullptr;
+    int32_t count = 0;
+    if (DecodeUtf8(none, source, text + length, nullptr, &count) != kUtf8Done)
+        return false;
+    TString<WideChar> wide;
+    if (count > 0) {
+        wide.Reserve(count);
+        WideChar* target = wide.GetBuffer();
+        source = text;
+        DecodeUtf8(target, source, text + length, target + count, nullptr);
+        wide.SetLength(count);
+    }
+    out = wide;
+    return true;
+}
+
+} // namespace
+
+// ---- writing
+
+void TTreeStream::WriteValue(const void* data, uint32_t length, const char* name, int32_t index) {
+    if (mode_ == kXmlText) {
+        CheckElementName(name, index);
+        WriteElement(depth_, Base64Text(data, length).Text(), name, index);
+    } else if (mode_ == kPlainStream) {
+        AppendNumberBytes(length, 4);
+        channel_.Append(data, length);
+    } else {
+        AppendValue(NameWithIndex(AfterFirstColon(name), index).Text(), data, length);
+    }
+}
+
+namespace {
+
+bool IsSmallValue(uint32_t length) {
+    return length >= 1 && length <= kLargestSmallData;
+}
+
+uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+    uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
+    return header + FilledNameSize(static_cast<uint32_t>(TextLength(storedName)), 4);
+}
+
+} // namespace
+
+bool TTreeStream::ValueNameFits(const char* storedName, uint32_t length) {
+    return DataOffsetOf(storedName, length) <= kLargestDataOffset;
+}
+
+// A small record for 1 to 255 bytes, a large one for the others; the data
+// offset of either must fit its byte.
+void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t length) {
+    CheckWritable();
+    if (!ValueNameFits(storedName, length))
+        RefuseName();
+    bool small = IsSmallValue(length);
+    uint8_t header = small ? kSmallHeader : kLargeHeader;
+    uint32_t dataOffset = DataOffsetOf(storedName, length);
+    uint32_t offset = AlignTo(4);
+    channel_.Transfer(nullptr, header);
+    WriteStoredName(storedName, 4);
+    channel_.Append(data, length);
+    LinkChild(offset);
+    char* record = *base_ + offset;
+    record[kSmallLength] = static_cast<char>(small ? length : 0);
+    record[kDataOffset] = static_cast<char>(dataOffset);
+    record[kHeaderSize] = static_cast<char>(header);
+    if (!small)
+        WriteWord(record + kLargeLength, length);
+}
+
+void TTreeStream::WriteString(int32_t index, const char* text, const char* name) {
+    if (!text)
+        text = "";
+    if (mode_ == kXmlText)
+        WriteUtf8Element(MakeUtf8(text).Text(), name, index);
+    else if (mode_ == kPlainStream)
+        channel_.Append(text, static_cast<uint32_t>(TextLength(text)) + 1);
+    else
+        WriteValue(text, static_cast<uint32_t>(TextLength(text)) + 1, name, index);
+}
+
+void TTreeStream::WriteWideString(int32_t index, const WideChar* text, const char* name) {
+    if (mode_ == kPlainStream)
+        return;
+    TString<char> utf8 = WideToUtf8(text ? text : KV_WIDE(""));
+    if (mode_ == kXmlText)
+        WriteUtf8Element(utf8.Text(), name, index);
+    else
+        WriteValue(utf8.Text(), static_cast<uint32_t>(utf8.Length()) + 1, name, index);
+}
+
+void TTreeStream::WriteNumber64(int64_t value) {
+    if (mode_ == kXmlText) {
+        char digits[kInt64TextSize];
+        FormatInt64(0, digits, value, 0);
+        WriteElement(depth_, digits, kNumber64Name, 0);
+        return;
+    }
+    uint8_t bytes[8];
+    NumberBytes(static_cast<uint64_t>(value), 8, channel_.Swap(), bytes);
+    if (mode_ == kPlainStream)
+        channel_.Append(bytes, 8);
+    else
+        AppendValue(kNumber64Name, bytes, 8);
+}
+
+void TTreeStream::AppendNumberBytes(uint64_t value, uint32_t size) {
+    uint8_t bytes[8];
+    NumberBytes(value, size, channel_.Swap(), bytes);
+    channel_.Append(bytes, size);
+}
+
+// ---- reading
+
+TTreeStream::ValueView TTreeStream::FindValueView(const char* name) {
+    ValueView view;
+    uint32_t found = FindChild(0, MapName(name).Text(), true);
+    if (found && RecordView(*base_, Size(), found).ValueData(view.data, view.length))
+        channel_.SetReadPosition(view.data);
+    else
+        view = ValueView();
+    return view;
+}
+
+const char* TTreeStream::FindValue(const char* name) {
+    return FindValueView(name).data;
+}
+
+// A value's text ends at its first zero or with its data.
+bool TTreeStream::FindValueText(const char* name, TString<char>& text) {
+    ValueView value = FindValueView(name);
+    if (!value.data)
+        return false;
+    const void* zero = std::memchr(value.data, 0, value.length);
+    text = TString<char>(
+        value.data,
+        static_cast<int32_t>(zero ? static_cast<const char*>(zero) - value.data : value.length));
+    return true;
+}
+
+void TTreeStream::ReadString(TString<char>& out, const char* defaultText, const char* name) {
+    out.Clear();
+    TString<char> text;
+    if (mode_ == kPlainStream)
+        channel_.ReadText(out);
+    else if (!FindValueText(name, text))
+        out = defaultText ? defaultText : "";
+    else if (textValues_)
+        FromUtf8(text.Text(), out);
+    else
+        out = text;
+}
+
+bool TTreeStream::ReadWideString(TString<WideChar>& out, const char* name) {
+    TString<char> text;
+    return mode_ != kPlainStream && FindValueText(name, text) &&
+           Utf8ToWide(text.Text(), text.Length(), out);
+}
+
+// The number's bytes from the plain stream, or from the value `name`;
+// 0 for a missing value or one with fewer bytes.
+uint64_t TTreeStream::ReadNumberData(const char* name, uint32_t size) {
+    uint8_t bytes[8] = {};
+    if (mode_ == kPlainStream) {
+        channel_.Transfer(bytes, size);
+    } else {
+        ValueView value = FindValueView(name);
+        if (!value.data || value.length < size)
+            return 0;
+        std::memcpy(bytes, value.data, size);
+    }
+    return NumberOfBytes(bytes, size, channel_.Swap());
+}
+
+// The decimal text of a value that holds text, "0" when it is missing.
+int64_t TTreeStream::ReadTextNumber(const char* name) {
+    TString<char> text;
+    return FindValueText(name, text) ? ParseInt64(text) : 0;
+}
+
+int32_t TTreeStream::ReadNumber32() {
+    if (textValues_ && mode_ != kPlainStream)
+        return static_cast<int32_t>(static_cast<uint32_t>(ReadTextNumber(kNumber32Name)));
+    return static_cast<int32_t>(static_cast<uint32_t>(ReadNumberData(kNumber32Name, 4)));
+}
+
+int64_t TTreeStream::ReadNumber64() {
+    if (textValues_ && mode_ != kPlainStream)
+        return ReadTextNumber(kNumber64Name);
+    return static_cast<int64_t>(ReadNumberData(kNumber64Name, 8));
+}
+
+// A plain stream has no names to look at: its next 8 bytes are taken for the
+// number, as the writer of a plain stream writes one.
+bool TTreeStream::HasNumber64() {
+    if (mode_ == kPlainStream)
+        return true;
+    return FindChild(0, MapName(kNumber64Name).Text(), false) != 0;
+}
