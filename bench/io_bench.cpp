@@ -251,14 +251,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(kRepetitions);
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     kv::bench::RepetitionTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    benchmark::Shutdown();
+    kv::bench::RunInterleaved(argc, argv, times);
     Publish(times);
     std::filesystem::remove(gWritePath);
     std::filesystem::remove(gReadPath);
