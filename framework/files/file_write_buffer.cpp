@@ -61,7 +61,7 @@ TFileWriteBuffer::TFileWriteBuffer(TFileAccess* owner) : file(owner) {
 }
 
 TFileWriteBuffer::~TFileWriteBuffer() {
-    ProcessBufferPool().ReturnBlock(block);
+    ReturnToProcessPool(block);
 }
 
 void WriteBuffered(TFileAccess& file, const void* data, int32_t count) {

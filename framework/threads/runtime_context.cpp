@@ -3,6 +3,7 @@
 #include "framework/files/parallel_reader.h"
 #include "framework/files/parallel_writer.h"
 #include "framework/memory/large_buffer_pool.h"
+#include "framework/platform/committed_pages.h"
 #include "framework/platform/init_order.h"
 #include "framework/threads/error_post.h"
 #include "framework/threads/quiet_threads.h"
@@ -130,4 +131,14 @@ TParallelReader& ProcessReader() {
 
 TParallelWriter& ProcessWriter() {
     return Running(TheProcessContext().Writer());
+}
+
+void ReturnToProcessPool(PoolBlock& block) noexcept {
+    if (LargeBufferPool* pool = TheProcessContext().Pool()) {
+        pool->ReturnBlock(block);
+        return;
+    }
+    if (block.data)
+        platform::ReleaseCommittedPages(block.data, block.size);
+    block = {};
 }
