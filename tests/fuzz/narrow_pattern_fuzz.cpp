@@ -21,8 +21,8 @@ namespace {
 
 constexpr size_t kMaxPatternBytes = 48;
 constexpr size_t kMaxTextBytes = 64;
-// Backtracking over quantifiers is exponential by design; a few keep every
-// run short.
+// With back-references backtracking over quantifiers is exponential; a few
+// keep every run short.
 constexpr int kMaxQuantifiers = 3;
 
 std::unique_ptr<char[]> ExactString(const uint8_t* bytes, size_t count) {
