@@ -316,14 +316,16 @@ TEST(PatternAutomaton, CoversPlainProgramsAndAnswersAsTheSimulation) {
         bool covered;
     };
     const Case cases[] = {
-        {kSharePattern, false, true},      {KV_WIDE("(a|ab)*c?"), true, true},
-        {KV_WIDE("[^x-z]+."), true, true}, {KV_WIDE("/99999|b"), true, true},
-        {KV_WIDE("a/w"), true, false}, // classes follow the locale: simulated
-        {KV_WIDE("a$"), true, false},      {KV_WIDE("^a"), true, false},
-        {KV_WIDE("~a"), true, false},      {KV_WIDE("{a}"), true, false},
+        {kSharePattern, false, true},       {KV_WIDE("(a|ab)*c?"), true, true},
+        {KV_WIDE("[^x-z]+."), true, true},  {KV_WIDE("/99999|b"), true, true},
+        {KV_WIDE("x[a-c]*y"), false, true}, // runs of capitals, lowered by the locale
+        {KV_WIDE("a/w"), true, false},      // classes follow the locale: simulated
+        {KV_WIDE("a$"), true, false},       {KV_WIDE("^a"), true, false},
+        {KV_WIDE("~a"), true, false},       {KV_WIDE("{a}"), true, false},
     };
-    const WideChar* texts[] = {KV_WIDE(""),      KV_WIDE("\\\\Srv\\Share\\x"), KV_WIDE("ababc"),
-                               KV_WIDE("AbAbX"), KV_WIDE("wxy\x3b1z"),         KV_WIDE("b\nab")};
+    const WideChar* texts[] = {KV_WIDE(""),       KV_WIDE("\\\\Srv\\Share\\x"), KV_WIDE("ababc"),
+                               KV_WIDE("AbAbX"),  KV_WIDE("wxy\x3b1z"),         KV_WIDE("b\nab"),
+                               KV_WIDE("XaBcAY"), KV_WIDE("xabcab\x3b1y")};
     for (const Case& c : cases) {
         PatternHandle handle = CompilePattern(c.pattern, c.caseSensitive);
         EXPECT_EQ(handle->automaton != nullptr, c.covered) << ShowText(c.pattern);
