@@ -89,21 +89,6 @@ const char* ElementEnd(const char* element) {
     return element + 1;
 }
 
-// Whether the pattern refers back to a capture ("/1" to "/9"; inside a set
-// such an escape is a character, which counts here too).
-bool HasBackReference(const char* pattern) {
-    for (const char* p = pattern; *p != 0; ++p) {
-        if (*p != kEscape)
-            continue;
-        if (p[1] >= '1' && p[1] <= '9')
-            return true;
-        if (p[1] == 0)
-            return false;
-        ++p;
-    }
-    return false;
-}
-
 // The ways a search has tried. Without back-references the result of
 // matching the rest of a pattern at a position depends on the two alone
 // (which captures are open follows from the pattern), so a way entered a
@@ -115,7 +100,7 @@ public:
     // from every start may fill the whole table.
     TriedWays(const NarrowMatchState& state, const char* pattern, EnteredRecord::Start start)
         : textStart_(state.textStart), pattern_(pattern) {
-        if (!HasBackReference(pattern))
+        if (!NarrowPatternRefersBack(pattern))
             record_ = std::make_unique<EnteredRecord>(
                 static_cast<uint32_t>(state.textEnd - state.textStart) + 1,
                 2 * (static_cast<uint32_t>(std::strlen(pattern)) + 1), start);
@@ -361,6 +346,20 @@ const char* MatchWith(TriedWays& tried, NarrowMatchState& state, const char* pos
 }
 
 } // namespace
+
+// Inside a set such an escape is a character, which counts here too.
+bool NarrowPatternRefersBack(const char* pattern) {
+    for (const char* p = pattern; *p != 0; ++p) {
+        if (*p != kEscape)
+            continue;
+        if (p[1] >= '1' && p[1] <= '9')
+            return true;
+        if (p[1] == 0)
+            return false;
+        ++p;
+    }
+    return false;
+}
 
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
     TriedWays tried(state, pattern, EnteredRecord::kPlacesEntered);

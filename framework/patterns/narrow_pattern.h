@@ -44,6 +44,10 @@ struct NarrowMatchState {
     bool tooDeep = false; // set when the pattern needed more than kNarrowMaxDepth levels
 };
 
+// Whether the pattern has a back-reference ("/1" to "/9"), with which every
+// way is tried.
+bool NarrowPatternRefersBack(const char* pattern);
+
 // Matches the zero-terminated `pattern` at `position` of the state's text;
 // returns the position just past the match, or null.
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern);
