@@ -36,7 +36,7 @@ if [[ "${1:-}" == --in-session ]]; then
   exit
 fi
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" demo
 kv_configure windows mingw-i686.cmake Release
 cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub launch_bench >/dev/null
 work=$(mktemp -d)

@@ -7,7 +7,7 @@ set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" demo
 kv_configure windows mingw-i686.cmake Release
 echo "building the launcher, a stand-in application and a resource library ..."
 cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub common_rsc screen_shot >/dev/null

@@ -44,6 +44,12 @@ public:
     bool IsEqual(const TObject* other, int32_t mode) const override;
     TObject* Clone(uintptr_t reserved) const override;
     uint32_t Hash() const override;
+    // The node `name` (with `index`) of the stream holds the text as narrow
+    // text in "str" and the number in "v64"; a text the narrow form cannot
+    // hold is kept exactly in "utf8" as well, which Load prefers.
+    void Store(TTreeStream* stream, uint32_t reserved, const char* name,
+               int32_t index) const override;
+    bool Load(TTreeStream* stream, uint32_t reserved, const char* name, int32_t index) override;
 
     // The running program's own file, in full; empty when the system cannot
     // tell it.

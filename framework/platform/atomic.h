@@ -32,4 +32,19 @@ template <typename T> inline void AtomicStore(T* word, typename AtomicValue<T>::
     __atomic_store_n(word, value, __ATOMIC_RELEASE);
 }
 
+// Tells the processor that the caller is waiting in a loop of reads, which
+// spares the other hardware thread of its core and the memory system.
+inline void SpinPause() {
+    __builtin_ia32_pause();
+}
+
+// Stores `value` when the word holds `expected`, as one atomic step with a
+// full barrier; returns what the word held before.
+template <typename T>
+inline T AtomicCompareExchange(T* word, typename AtomicValue<T>::type expected,
+                               typename AtomicValue<T>::type value) {
+    __atomic_compare_exchange_n(word, &expected, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return expected;
+}
+
 } // namespace platform

@@ -1,0 +1,69 @@
+// A file name in the tree stream: one node holding "str", the text in narrow
+// form, and "v64", the number. Narrow text loses the characters its code
+// page lacks, so such a text is written exactly, as UTF-8, in the further
+// value "utf8"; readers that do not know it never look it up. It comes
+// after "v64", so that reading in the written order stays one step per value.
+
+#include "framework/files/file_name.h"
+#include "framework/stream/tree_stream.h"
+
+#include <cstring>
+
+namespace {
+
+const char kTextName[] = "str";
+const char kExactTextName[] = "utf8";
+
+template <typename CharT> bool SameText(const TString<CharT>& first, const TString<CharT>& second) {
+    return first.Length() == second.Length() &&
+           std::memcmp(first.Text(), second.Text(), first.Length() * sizeof(CharT)) == 0;
+}
+
+void CloseNode(TTreeStream* stream, uint32_t saved) {
+    stream->SetCurrent(saved);
+    if (stream->Mode() == kXmlText)
+        stream->CloseElement();
+}
+
+} // namespace
+
+void TFileName::Store(TTreeStream* stream, uint32_t, const char* name, int32_t index) const {
+    uint32_t saved = stream->Current();
+    stream->OpenNode(name, index);
+    try {
+        TString<char> narrow(Text(), Length());
+        stream->WriteString(0, narrow.Text(), kTextName);
+        stream->WriteNumber64(Value());
+        if (!SameText(TString<WideChar>(narrow.Text(), narrow.Length()),
+                      static_cast<const TString<WideChar>&>(*this)))
+            stream->WriteWideString(0, Text(), kExactTextName);
+    } catch (...) {
+        // A text the stream refused: the node stays behind, closed.
+        CloseNode(stream, saved);
+        throw;
+    }
+    CloseNode(stream, saved);
+}
+
+// The exact text is taken only when its narrow form is what "str" holds, so
+// that a "str" changed by some other writer wins over a stale exact text.
+bool TFileName::Load(TTreeStream* stream, uint32_t, const char* name, int32_t index) {
+    uint32_t current = stream->Current();
+    uint32_t cursor = stream->Cursor();
+    uint32_t cursorParent = stream->CursorParent();
+    bool found = stream->FindNode(name, index);
+    if (found) {
+        TString<char> narrow;
+        stream->ReadString(narrow, "", kTextName);
+        AssignNarrow(narrow.Text());
+        int64_t value = stream->HasNumber64() ? stream->ReadNumber64() : stream->ReadNumber32();
+        TString<WideChar> exact;
+        if (stream->ReadWideString(exact, kExactTextName) &&
+            SameText(TString<char>(exact.Text(), exact.Length()), narrow))
+            Assign(exact);
+        SetValue(value);
+    }
+    stream->SetCurrent(current);
+    stream->SetCursor(cursor, cursorParent);
+    return found;
+}
