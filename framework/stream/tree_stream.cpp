@@ -20,13 +20,6 @@ bool IsPath(const char* name) {
     return MultiByteText(LeadByteSet::OfProcess(), name, TextLength(name)).Find('/') >= 0;
 }
 
-uint32_t PrefixWord(const TString<char>& name) {
-    char bytes[4] = {};
-    for (int32_t i = 0; i < name.Length() && i < 4; ++i)
-        bytes[i] = name.Text()[i];
-    return ReadWord(bytes);
-}
-
 } // namespace
 
 TTreeStream::TTreeStream(TreeStreamMode mode, bool swap)
@@ -209,14 +202,13 @@ bool TTreeStream::FindSingleNode(const char* name, int32_t index) {
 uint32_t TTreeStream::FindChild(int32_t index, const char* name, bool useCursor) {
     uint32_t found = 0;
     if (IsReadableTree()) {
-        TString<char> wanted = NameWithIndex(name, index);
+        TWantedName wanted(name, index);
         bool afterCursor = useCursor && cursorParent_ == current_;
         RecordView cursor(*base_, Size(), cursor_);
         uint32_t next = afterCursor && cursor_ != 0 && cursor.HasHeader() ? cursor.Next() : 0;
         RecordView candidate(*base_, Size(), next);
         if (next != 0 && candidate.HasHeader() &&
-            candidate.NameIs(wanted.Text(), static_cast<uint32_t>(wanted.Length()),
-                             PrefixWord(wanted)))
+            candidate.NameIs(wanted.Text(), wanted.Length(), wanted.Prefix()))
             found = next;
         else if (!childIndex_.Find(current_, std::string(wanted.Text(), wanted.Length()),
                                    afterCursor, cursor_, found))
@@ -228,9 +220,9 @@ uint32_t TTreeStream::FindChild(int32_t index, const char* name, bool useCursor)
 }
 
 // A long walk gives the node an index for the searches to come.
-uint32_t TTreeStream::SearchWithoutIndex(const TString<char>& wanted, bool afterCursor) {
-    uint32_t length = static_cast<uint32_t>(wanted.Length());
-    uint32_t prefix = PrefixWord(wanted);
+uint32_t TTreeStream::SearchWithoutIndex(const TWantedName& wanted, bool afterCursor) {
+    uint32_t length = wanted.Length();
+    uint32_t prefix = wanted.Prefix();
     uint32_t first = RecordView(*base_, Size(), current_).FirstChild();
     uint32_t start = first;
     if (afterCursor) {

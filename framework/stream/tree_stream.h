@@ -30,6 +30,8 @@ enum TreeStreamMode : int32_t {
     kXmlText = 2,
 };
 
+class TWantedName;
+
 class TTreeStream {
 public:
     // A writing stream of the mode; a tree starts with its root node, named
@@ -128,7 +130,7 @@ private:
     void CheckWritable() const;
     uint32_t SearchChildren(uint32_t first, const char* name, uint32_t length, uint32_t prefix,
                             uint32_t& walked) const;
-    uint32_t SearchWithoutIndex(const TString<char>& wanted, bool afterCursor);
+    uint32_t SearchWithoutIndex(const TWantedName& wanted, bool afterCursor);
     ValueView FindValueView(const char* name);
     bool FindValueText(const char* name, TString<char>& text);
     uint64_t ReadNumberData(const char* name, uint32_t size);
