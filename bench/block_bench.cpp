@@ -1,46 +1,45 @@
 // BlockCopy, BlockMove and BlockZero at every dispatch level this processor
-// can run, against memcpy, memmove and memset, at 64 bytes to 16 MiB.
+// can run, against memcpy, memmove and memset, at 64 bytes to 64 MiB; copies
+// also with the source one byte off its alignment.
 //
-// Each run alternates batches of the C library's call and the framework's on
-// the same areas and times both, so that the ratio of their times is not
-// moved by changes of machine load or clock speed during the program. The
-// runs are repeated in random order; after them a table gives each level's
-// throughput as a ratio to the C library's, the median of the repetitions.
+// The C library's call and each level are separate runs of the same work on
+// the same areas, repeated five times in random order, so that repetition i
+// of each ran close in time; the tables at the end give each level's
+// throughput as a ratio to the C library's, the median of the repetitions'
+// ratios with their spread.
 
+#include "bench_report.h"
 #include "framework/memory/block.h"
 #include "framework/memory/block_dispatch.h"
 #include "framework/memory/processor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Byte = unsigned char;
-using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kSizes[] = {64, 8 << 10, 64 << 10, 1 << 20, 16 << 20};
-constexpr int32_t kBatchBytes = 64 << 10; // calls per batch: enough to time reliably
+constexpr int32_t kSizes[] = {64, 256, 1 << 10, 8 << 10, 64 << 10, 1 << 20, 64 << 20};
+constexpr int32_t kBatchBytes = 64 << 10; // calls per iteration: enough to time reliably
 
 enum class Operation { Copy, CopyUnaligned, Move, Zero };
 
 struct OperationInfo {
     Operation operation;
     const char* name;
+    const char* peer;
 };
 
 const OperationInfo kOperations[] = {
-    {Operation::Copy, "copy"},
-    {Operation::CopyUnaligned, "copy, source +1"},
-    {Operation::Move, "move up 4 bytes"},
-    {Operation::Zero, "zero"},
+    {Operation::Copy, "copy", "memcpy"},
+    {Operation::CopyUnaligned, "copy, source 1 byte off", "memcpy"},
+    {Operation::Move, "move up 4 bytes", "memmove"},
+    {Operation::Zero, "zero", "memset"},
 };
 
 // Two 64-byte aligned areas large enough for the largest size, written once
@@ -48,14 +47,14 @@ const OperationInfo kOperations[] = {
 // modulo the page size: at a whole number of pages, every load would seem to
 // depend on a store just made and stall all routines alike.
 struct Areas {
-    Areas() : storage(2 * kLargest + kHalfPage + 64) {
+    Areas() : storage(2 * kLargest + kHalfPage + 128) {
         const auto address = reinterpret_cast<uintptr_t>(storage.data());
         source = storage.data() + (64 - address % 64) % 64;
-        destination = source + kLargest + kHalfPage;
+        destination = source + kLargest + 64 + kHalfPage;
         for (size_t i = 0; i < storage.size(); ++i)
             storage[i] = static_cast<Byte>(i % 251 + 1);
     }
-    static constexpr int32_t kLargest = 16 << 20;
+    static constexpr int32_t kLargest = 64 << 20;
     static constexpr int32_t kHalfPage = 2048;
     std::vector<Byte> storage;
     Byte* source;
@@ -101,40 +100,32 @@ void RunFramework(Operation operation, int32_t n, Byte* s, Byte* d) {
     }
 }
 
-// Seconds for `calls` calls of `run`.
-template <class Run> double Time(int32_t calls, Run run) {
-    const Clock::time_point start = Clock::now();
-    for (int32_t i = 0; i < calls; ++i) {
-        run();
-        benchmark::ClobberMemory();
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+constexpr int32_t kLibrary = -1;
 
-// One iteration is a batch of each; the framework's time is the run's time,
-// the C library's goes into counters.
+// One iteration is a batch of calls of the C library (level kLibrary) or of
+// the primitive with DispatchLevel set to `level`.
 void Measure(benchmark::State& state, Operation operation, int32_t level, int32_t n) {
     Areas& areas = TheAreas();
     const int32_t calls = n < kBatchBytes ? kBatchBytes / n : 1;
     const int32_t startUpLevel = DispatchLevel;
-    DispatchLevel = level;
-    double library = 0, framework = 0;
+    if (level != kLibrary)
+        DispatchLevel = level;
     for (auto _ : state) {
-        library += Time(calls, [&] { RunLibrary(operation, n, areas.source, areas.destination); });
-        const double own =
-            Time(calls, [&] { RunFramework(operation, n, areas.source, areas.destination); });
-        framework += own;
-        state.SetIterationTime(own);
+        for (int32_t i = 0; i < calls; ++i) {
+            if (level == kLibrary)
+                RunLibrary(operation, n, areas.source, areas.destination);
+            else
+                RunFramework(operation, n, areas.source, areas.destination);
+            benchmark::ClobberMemory();
+        }
     }
     DispatchLevel = startUpLevel;
-    const double bytes = static_cast<double>(state.iterations()) * calls * n;
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["C lib GB/s"] = bytes / library / 1e9;
-    state.counters["ratio"] = library / framework;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * calls * n);
 }
 
 std::string RunName(const OperationInfo& info, int32_t level, int32_t n) {
-    return std::string(info.name) + "/level " + std::to_string(level) + "/" + std::to_string(n);
+    const std::string who = level == kLibrary ? info.peer : "level " + std::to_string(level);
+    return std::string(info.name) + "/" + who + "/" + std::to_string(n);
 }
 
 std::vector<int32_t> RunnableLevels() {
@@ -154,74 +145,83 @@ std::string SizeText(int32_t n) {
     return std::to_string(n) + " B";
 }
 
-// The console output, then the ratio table from the medians of the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(std::vector<int32_t> levels) : levels_(std::move(levels)) {}
+// The targets the primitives are held to, as ratios to the C library's
+// throughput, for the level this processor uses; 0 where none is set.
+double CopyTarget(const OperationInfo& info, int32_t n) {
+    if (info.operation == Operation::Copy && n <= (1 << 10))
+        return 0.9;
+    if (info.operation == Operation::CopyUnaligned && n <= (1 << 10))
+        return 0.9;
+    if (info.operation == Operation::CopyUnaligned && n <= (64 << 10))
+        return 0.95;
+    return 0;
+}
 
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.aggregate_name == "median")
-                medians_[run.run_name.function_name] = {run.counters.at("ratio"),
-                                                        run.counters.at("C lib GB/s")};
+void Publish(const kv::bench::RepetitionTimes& times, const std::vector<int32_t>& levels) {
+    using kv::bench::FigureText;
+    for (const OperationInfo& info : kOperations) {
+        std::vector<std::string> header = {"size", std::string(info.peer) + " GB/s"};
+        for (const int32_t level : levels)
+            header.push_back("level " + std::to_string(level) +
+                             (level == DispatchLevel ? " (selected)" : ""));
+        header.push_back("target (selected level)");
+        std::vector<std::vector<std::string>> rows;
+        for (const int32_t n : kSizes) {
+            const kv::bench::Figure peer = times.Time(RunName(info, kLibrary, n));
+            const int32_t calls = n < kBatchBytes ? kBatchBytes / n : 1;
+            char rate[32] = "not run";
+            if (peer.Measured())
+                std::snprintf(rate, sizeof rate, "%.2f", double(calls) * n / peer.median);
+            std::vector<std::string> row = {SizeText(n), rate};
+            for (const int32_t level : levels)
+                row.push_back(
+                    FigureText(times.Ratio(RunName(info, kLibrary, n), RunName(info, level, n))));
+            const double target = CopyTarget(info, n);
+            char goal[48] = "-";
+            if (target > 0)
+                std::snprintf(goal, sizeof goal, "%.2f: %s", target,
+                              kv::bench::Verdict(times.Ratio(RunName(info, kLibrary, n),
+                                                             RunName(info, DispatchLevel, n)),
+                                                 target, true));
+            row.push_back(goal);
+            rows.push_back(row);
+        }
+        kv::bench::MarkdownReport report(std::string("Block primitives: ") + info.name +
+                                         ", throughput as a ratio to " + info.peer);
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "The C library's time over the level's, median of the paired repetitions "
+                      "(lowest–highest); above 1 is faster. Processor code 0x%X selects level %d.",
+                      ProcessorCode(ReadCpuid()), DispatchLevel);
+        report.Line(line);
+        report.Table(header, rows);
+        report.Publish();
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nThroughput as a ratio to the C library (above 1: faster). This processor "
-                    "uses level %d (processor code 0x%X).\n\n",
-                    DispatchLevel, ProcessorCode(ReadCpuid()));
-        std::printf("%-18s %8s %12s", "operation", "size", "C lib GB/s");
-        for (const int32_t level : levels_)
-            std::printf("  level %d%s", level, level == DispatchLevel ? "*" : " ");
-        std::printf("\n");
-        for (const OperationInfo& info : kOperations)
-            for (const int32_t n : kSizes)
-                PrintRow(info, n);
-    }
-
-private:
-    struct Median {
-        double ratio, libraryRate;
-    };
-
-    void PrintRow(const OperationInfo& info, int32_t n) {
-        double libraryRate = 0;
-        for (const int32_t level : levels_)
-            libraryRate = std::max(libraryRate, medians_[RunName(info, level, n)].libraryRate);
-        std::printf("%-18s %8s %12.2f", info.name, SizeText(n).c_str(), libraryRate);
-        for (const int32_t level : levels_)
-            std::printf("  %8.2f", medians_[RunName(info, level, n)].ratio);
-        std::printf("\n");
-    }
-
-    std::vector<int32_t> levels_;
-    std::map<std::string, Median> medians_;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<int32_t> levels = RunnableLevels();
+    std::vector<int32_t> runners = {kLibrary};
+    runners.insert(runners.end(), levels.begin(), levels.end());
     for (const OperationInfo& info : kOperations)
         for (const int32_t n : kSizes)
-            for (const int32_t level : levels)
+            for (const int32_t level : runners)
                 benchmark::RegisterBenchmark(RunName(info, level, n).c_str(), Measure,
-                                             info.operation, level, n)
-                    ->UseManualTime()
-                    ->MinTime(0.05)
-                    ->Repetitions(5)
-                    ->ReportAggregatesOnly();
-    // Repetitions of all runs in random order; flags on the command line come
-    // later and win.
+                                             info.operation, level, n);
+    // Five repetitions of every run in random order; flags on the command
+    // line come later and win.
     std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
+    char minTime[] = "--benchmark_min_time=0.04";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleave, minTime});
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter(levels);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    kv::bench::RepetitionTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    Publish(times, levels);
     benchmark::Shutdown();
     return 0;
 }

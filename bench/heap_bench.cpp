@@ -3,12 +3,13 @@
 // over a live set of 10 000 blocks, the same mix on 4 threads with blocks
 // freed by other threads than the ones that allocated them, and the address
 // space and committed memory per live byte of that live set. Every figure is
-// printed as a ratio to the C library.
+// printed as a ratio to the C library, in markdown tables at the end.
 //
 // The peers are called through their own names: the C library's through its
 // internal entry points, as the process's malloc is jemalloc's here;
 // mimalloc's from its library, loaded privately.
 
+#include "bench_report.h"
 #include "framework/memory/heap.h"
 
 #include <benchmark/benchmark.h>
@@ -149,23 +150,6 @@ void DrainSharedLive(const Allocator& allocator) {
     }
 }
 
-// Throughput of every run by case and allocator, for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            const size_t cut = name.rfind('/');
-            const auto rate = run.counters.find("items_per_second");
-            if (cut != std::string::npos && rate != run.counters.end())
-                throughput[name.substr(0, cut)][name.substr(cut + 1)] = rate->second;
-        }
-    }
-
-    std::map<std::string, std::map<std::string, double>> throughput;
-};
-
 struct Footprint {
     double addressSpace; // bytes per live byte
     double committed;
@@ -215,39 +199,115 @@ Footprint MeasureFootprint(const Allocator& allocator) {
             (after.residentBytes - before.residentBytes) / liveBytes};
 }
 
-void PrintRatios(const std::map<std::string, std::map<std::string, double>>& throughput,
-                 const std::map<std::string, Footprint>& footprints) {
-    std::printf("\nRatios to %s (throughput: higher is faster; memory: lower is less)\n",
-                kBaseline.name);
-    std::printf("%-34s", "");
-    for (const Allocator& allocator : kAllocators)
-        std::printf("%12s", allocator.name);
-    std::printf("\n");
-    for (const auto& [figure, rates] : throughput) {
-        const auto base = rates.find(kBaseline.name);
-        std::printf("%-34s", figure.c_str());
-        for (const Allocator& allocator : kAllocators) {
-            const auto rate = rates.find(allocator.name);
-            if (base == rates.end() || rate == rates.end())
-                std::printf("%12s", "-");
-            else
-                std::printf("%12.2f", rate->second / base->second);
+// The lock's floor: taking and releasing a free lock, twice, as one
+// allocate-and-free pair of a locked heap does at the least.
+void LockedPairFloor(benchmark::State& state) {
+    static uint32_t word;
+    for (auto _ : state) {
+        for (int side = 0; side < 2; ++side) {
+            benchmark::DoNotOptimize(__atomic_exchange_n(&word, 1, __ATOMIC_SEQ_CST));
+            __atomic_store_n(&word, 0, __ATOMIC_RELEASE);
         }
-        std::printf("\n");
     }
+}
+
+constexpr uint32_t kPairSizes[] = {16, 64, 256, 1000};
+
+std::string PairName(uint32_t size, const Allocator& allocator) {
+    return "pair " + std::to_string(size) + " bytes/" + allocator.name;
+}
+
+std::string MixName(const Allocator& allocator) {
+    return std::string("mix, live set 10000/") + allocator.name;
+}
+
+std::string ThreadedName(const Allocator& allocator, bool full) {
+    return std::string("mix, 4 threads, cross-thread frees/") + allocator.name +
+           (full ? "/real_time/threads:" + std::to_string(kThreads) : "");
+}
+
+void Register() {
+    for (const Allocator& allocator : kAllocators) {
+        for (uint32_t size : kPairSizes)
+            benchmark::RegisterBenchmark(PairName(size, allocator).c_str(), Pairs, &allocator,
+                                         size);
+        benchmark::RegisterBenchmark(MixName(allocator).c_str(), Mix, &allocator);
+        benchmark::RegisterBenchmark(ThreadedName(allocator, false).c_str(), ThreadedMix,
+                                     &allocator)
+            ->Threads(kThreads)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("two locked exchanges", LockedPairFloor);
+}
+
+// Each allocator's throughput as a ratio to the C library's: the C library's
+// time over the allocator's, repetition by repetition.
+void PublishSpeed(const kv::bench::RepetitionTimes& times) {
+    using kv::bench::FigureText;
+    std::vector<std::string> header = {"case"};
+    for (const Allocator& allocator : kAllocators)
+        if (&allocator != &kBaseline)
+            header.push_back(allocator.name);
+    header.push_back("target for DefaultHeap");
+    std::vector<std::vector<std::string>> rows;
+    auto row = [&](const std::string& label, auto nameOf, double target) {
+        std::vector<std::string> cells = {label};
+        kv::bench::Figure ours;
+        for (const Allocator& allocator : kAllocators) {
+            if (&allocator == &kBaseline)
+                continue;
+            const kv::bench::Figure figure = times.Ratio(nameOf(kBaseline), nameOf(allocator));
+            if (std::string(allocator.name) == "DefaultHeap")
+                ours = figure;
+            cells.push_back(FigureText(figure));
+        }
+        char goal[64];
+        std::snprintf(goal, sizeof goal, "%.2f: %s", target,
+                      kv::bench::Verdict(ours, target, true));
+        cells.push_back(goal);
+        rows.push_back(cells);
+    };
+    for (uint32_t size : kPairSizes)
+        row(
+            "allocate + free, " + std::to_string(size) + " bytes",
+            [size](const Allocator& a) { return PairName(size, a); }, 1.0);
+    row("mix, live set of 10 000", MixName, 1.0);
+    row(
+        "mix, 4 threads, cross-thread frees",
+        [](const Allocator& a) { return ThreadedName(a, true); }, 1.0);
+    kv::bench::MarkdownReport report("Heaps: throughput as a ratio to glibc malloc/free");
+    report.Line("C library's time over the allocator's, median of the paired repetitions "
+                "(lowest–highest); above 1 is faster than glibc.");
+    report.Table(header, rows);
+    report.Line("A locked heap's pair takes and releases its lock twice. Two free locks taken "
+                "and released, on this machine: " +
+                FigureText(times.Time("two locked exchanges"), "%.1f") +
+                " ns; glibc's pair of 64 bytes: " +
+                FigureText(times.Time(PairName(64, kBaseline)), "%.1f") + " ns; at most " +
+                FigureText(times.Ratio(PairName(64, kBaseline), "two locked exchanges")) +
+                " of glibc is open to a pair that takes a lock.");
+    report.Publish();
+}
+
+void PublishFootprints(const std::map<std::string, Footprint>& footprints) {
+    std::vector<std::vector<std::string>> rows;
     const Footprint& base = footprints.at(kBaseline.name);
-    std::printf("%-34s", "address space per live byte");
-    for (const Allocator& allocator : kAllocators)
-        std::printf("%12.2f", footprints.at(allocator.name).addressSpace / base.addressSpace);
-    std::printf("\n%-34s", "committed memory per live byte");
-    for (const Allocator& allocator : kAllocators)
-        std::printf("%12.2f", footprints.at(allocator.name).committed / base.committed);
-    std::printf("\n\nBytes per live byte (address space / committed)\n");
     for (const Allocator& allocator : kAllocators) {
         const Footprint& footprint = footprints.at(allocator.name);
-        std::printf("%-14s %6.2f / %6.2f\n", allocator.name, footprint.addressSpace,
-                    footprint.committed);
+        char cells[4][32];
+        std::snprintf(cells[0], sizeof cells[0], "%.2f", footprint.addressSpace);
+        std::snprintf(cells[1], sizeof cells[1], "%.2f", footprint.committed);
+        std::snprintf(cells[2], sizeof cells[2], "%.2f",
+                      footprint.addressSpace / base.addressSpace);
+        std::snprintf(cells[3], sizeof cells[3], "%.2f", footprint.committed / base.committed);
+        rows.push_back({allocator.name, cells[0], cells[1], cells[2], cells[3]});
     }
+    kv::bench::MarkdownReport report("Heaps: memory per live byte of the mix's live set");
+    report.Line("One measurement per allocator; lower is less.");
+    report.Table({"allocator", "address space", "committed", "address space / glibc's",
+                  "committed / glibc's"},
+                 rows);
+    report.Publish();
 }
 
 } // namespace
@@ -263,26 +323,22 @@ int main(int argc, char** argv) {
     for (const Allocator& allocator : kAllocators)
         footprints[allocator.name] = MeasureFootprint(allocator);
 
-    for (const Allocator& allocator : kAllocators) {
-        for (uint32_t size : {16u, 64u, 256u, 1000u}) {
-            const std::string name = "pair " + std::to_string(size) + " bytes/" + allocator.name;
-            benchmark::RegisterBenchmark(name.c_str(), Pairs, &allocator, size)->MinTime(0.2);
-        }
-        benchmark::RegisterBenchmark((std::string("mix, live set 10000/") + allocator.name).c_str(),
-                                     Mix, &allocator)
-            ->MinTime(0.3);
-        benchmark::RegisterBenchmark(
-            (std::string("mix, 4 threads, cross-thread frees/") + allocator.name).c_str(),
-            ThreadedMix, &allocator)
-            ->Threads(kThreads)
-            ->UseRealTime()
-            ->MinTime(0.3);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Register();
+    // Five repetitions of every run in random order; flags on the command
+    // line come later and win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.1";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleave, minTime});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    kv::bench::RepetitionTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     for (const Allocator& allocator : kAllocators)
         DrainSharedLive(allocator);
-    PrintRatios(reporter.throughput, footprints);
+    PublishSpeed(times);
+    PublishFootprints(footprints);
+    benchmark::Shutdown();
     return 0;
 }

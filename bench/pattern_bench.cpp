@@ -1,15 +1,20 @@
-// Pattern matching against named peers, in one run, with ratios at the end:
+// Pattern matching against named peers, in one run, with ratios in markdown
+// tables at the end (five interleaved repetitions, medians with their
+// spread):
 // - IsAbsolutePath on share paths (a cached CompilePattern plus a match per
 //   call) and MatchPattern with the share pattern against PCRE2's 16-bit
-//   pcre2_match on the same texts with the expression compiled once;
+//   pcre2_match on the same texts with the expression compiled once, without
+//   and with PCRE2's JIT;
+// - the share pattern with captures of server and share name (the
+//   backtracking engine) against PCRE2's match with the same groups;
 // - FindFirst with the CDATA pattern of the XML encoding against Lua's
 //   string.find with the same pattern ("%" for "/").
 
+#include "bench_report.h"
 #include "framework/files/path_checks.h"
 #include "framework/patterns/narrow_pattern.h"
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_matcher.h"
-#include "time_ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +38,12 @@ constexpr int kShareTexts = sizeof kSharePaths / sizeof kSharePaths[0];
 
 // The share pattern in PCRE2's syntax, case-insensitive like the framework's.
 const char16_t kPcreSharePattern[] = u"\\\\\\\\[^*?<>:\"/|\\\\]+[\\\\/][^*?<>:\"/|\\\\]+";
+
+// The same with the server and the share name captured.
+const WideChar kCapturingSharePattern[] =
+    KV_WIDE("\\\\{[^/*/?<>:\"//|\\]+}[\\//]{[^/*/?<>:\"//|\\]+}");
+const char16_t kPcreCapturingSharePattern[] =
+    u"\\\\\\\\([^*?<>:\"/|\\\\]+)[\\\\/]([^*?<>:\"/|\\\\]+)";
 
 const char* const kCdataValues[] = {
     "<![CDATA[{C:\\Music\\Session 12\\mix.wav}]]>",
@@ -75,14 +86,42 @@ void MatchShareCompiledOnce(benchmark::State& state) {
 }
 BENCHMARK(MatchShareCompiledOnce);
 
-void Pcre2MatchShare(benchmark::State& state) {
+// Receives the captures of a match; the sum keeps the calls from being
+// left out.
+void SumCaptures(int32_t number, int32_t first, int32_t last, const WideChar*, uintptr_t sum) {
+    *reinterpret_cast<int32_t*>(sum) += number + first + last;
+}
+
+void MatchCapturingShare(benchmark::State& state) {
+    PatternHandle pattern = CompilePattern(kCapturingSharePattern, false);
+    int32_t sum = 0;
+    for (auto _ : state) {
+        for (const WideChar* path : kSharePaths) {
+            int32_t start = 0;
+            benchmark::DoNotOptimize(MatchPattern(SumCaptures, pattern, &start, path, FirstMatch,
+                                                  reinterpret_cast<uintptr_t>(&sum)));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kShareTexts);
+}
+BENCHMARK(MatchCapturingShare);
+
+// pcre2_match of `expression` on the share paths, compiled once, with its JIT
+// or without. The match data receives the groups' offsets.
+void Pcre2Match(benchmark::State& state, const char16_t* expression, bool jit) {
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPcreSharePattern), PCRE2_ZERO_TERMINATED,
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression), PCRE2_ZERO_TERMINATED,
                       PCRE2_CASELESS, &error, &offset, nullptr);
     if (!code) {
         state.SkipWithError("pcre2_compile failed");
+        return;
+    }
+    if (jit && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) {
+        pcre2_code_free(code);
+        state.SkipWithError("PCRE2 has no JIT here");
         return;
     }
     pcre2_match_data* match = pcre2_match_data_create_from_pattern(code, nullptr);
@@ -97,7 +136,10 @@ void Pcre2MatchShare(benchmark::State& state) {
     pcre2_match_data_free(match);
     pcre2_code_free(code);
 }
-BENCHMARK(Pcre2MatchShare);
+BENCHMARK_CAPTURE(Pcre2Match, Share, kPcreSharePattern, false);
+BENCHMARK_CAPTURE(Pcre2Match, ShareJit, kPcreSharePattern, true);
+BENCHMARK_CAPTURE(Pcre2Match, CapturingShare, kPcreCapturingSharePattern, false);
+BENCHMARK_CAPTURE(Pcre2Match, CapturingShareJit, kPcreCapturingSharePattern, true);
 
 void FindFirstCdata(benchmark::State& state) {
     TString<char> found;
@@ -131,28 +173,74 @@ void LuaFindCdata(benchmark::State& state) {
 }
 BENCHMARK(LuaFindCdata);
 
-// Ours over the peer's time: below 1 we are faster.
-void PrintRatio(const TimeRatioReporter& reporter, const char* what, const char* ours,
-                const char* peer) {
-    double ratio = reporter.Ratio(ours, peer);
-    if (ratio >= 0)
-        std::printf("%-58s %6.2f\n", what, ratio);
+struct Comparison {
+    const char* what;
+    const char* ours;
+    const char* peer;
+    double target; // at most this ratio; 0: none set
+};
+
+// Our time over the peer's, repetition by repetition: below 1 we are faster.
+const Comparison kComparisons[] = {
+    {"IsAbsolutePath (cached compile + match), share paths", "IsAbsolutePathOnShares",
+     "Pcre2Match/Share", 1.0},
+    {"IsAbsolutePath (cached compile + match), share paths", "IsAbsolutePathOnShares",
+     "Pcre2Match/ShareJit", 0},
+    {"CompilePattern (cached) + MatchPattern, share pattern", "CompileAndMatchShare",
+     "Pcre2Match/Share", 1.0},
+    {"CompilePattern (cached) + MatchPattern, share pattern", "CompileAndMatchShare",
+     "Pcre2Match/ShareJit", 0},
+    {"MatchPattern (compiled once), share pattern", "MatchShareCompiledOnce", "Pcre2Match/Share",
+     0},
+    {"MatchPattern (compiled once), share pattern", "MatchShareCompiledOnce", "Pcre2Match/ShareJit",
+     0},
+    {"MatchPattern (compiled once), share pattern with two captures", "MatchCapturingShare",
+     "Pcre2Match/CapturingShare", 0},
+    {"MatchPattern (compiled once), share pattern with two captures", "MatchCapturingShare",
+     "Pcre2Match/CapturingShareJit", 0},
+    {"FindFirst, CDATA pattern", "FindFirstCdata", "LuaFindCdata", 0},
+};
+
+std::string PeerName(const char* peer) {
+    const std::string name = peer;
+    if (name == "LuaFindCdata")
+        return "Lua string.find";
+    return std::string("PCRE2 16-bit match, ") +
+           (name.size() > 3 && name.compare(name.size() - 3, 3, "Jit") == 0 ? "JIT" : "no JIT");
+}
+
+void Publish(const kv::bench::RepetitionTimes& times) {
+    std::vector<std::vector<std::string>> rows;
+    for (const Comparison& c : kComparisons) {
+        const kv::bench::Figure ratio = times.Ratio(c.ours, c.peer);
+        char target[48] = "-";
+        if (c.target > 0)
+            std::snprintf(target, sizeof target, "%.2f: %s", c.target,
+                          kv::bench::Verdict(ratio, c.target, false));
+        rows.push_back({c.what, PeerName(c.peer), kv::bench::FigureText(ratio), target});
+    }
+    kv::bench::MarkdownReport report("Patterns: time as a ratio to the peer's");
+    report.Line("Our time over the peer's on the same texts, median of the paired repetitions "
+                "(lowest–highest); below 1 is faster than the peer.");
+    report.Table({"case", "peer", "ratio", "target"}, rows);
+    report.Publish();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TimeRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (time of ours / time of the peer; below 1 is faster):\n");
-    PrintRatio(reporter, "IsAbsolutePath (cached compile + match) / PCRE2 match",
-               "IsAbsolutePathOnShares", "Pcre2MatchShare");
-    PrintRatio(reporter, "CompilePattern (cached) + MatchPattern / PCRE2 match",
-               "CompileAndMatchShare", "Pcre2MatchShare");
-    PrintRatio(reporter, "MatchPattern (compiled once) / PCRE2 match", "MatchShareCompiledOnce",
-               "Pcre2MatchShare");
-    PrintRatio(reporter, "FindFirst (CDATA) / Lua string.find", "FindFirstCdata", "LuaFindCdata");
+    // Five repetitions of every run in random order; flags on the command
+    // line come later and win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char minTime[] = "--benchmark_min_time=0.2";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleave, minTime});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    kv::bench::RepetitionTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    Publish(times);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,16 +1,18 @@
 // TString against std::string (appending one character 1 000 000 times,
-// copying a 100-character string 1 000 000 times) and ToUtf8/FromUtf8 of
-// 1 MiB of mixed text against glibc's iconv, in one run; the ratios are
-// printed at the end (above 1: the framework is faster).
+// copying a 100-character string 1 000 000 times, as a deep copy and as a
+// shared, reference-counted std::shared_ptr<const std::string>) and
+// ToUtf8/FromUtf8 of 1 MiB of mixed text against glibc's iconv, in one run
+// with the repetitions interleaved; the ratios are published at the end
+// (above 1: the framework is faster).
 
+#include "bench_report.h"
 #include "framework/strings/tstring.h"
 #include "framework/strings/utf8.h"
-#include "time_ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ namespace {
 
 constexpr int kRepeats = 1000000;
 constexpr size_t kTextBytes = 1 << 20;
+constexpr int kRepetitions = 5;
+
+#define KV_STRING_BENCHMARK(function)                                                              \
+    BENCHMARK(function)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)
 
 void BM_AppendTString(benchmark::State& state) {
     for (auto _ : state) {
@@ -27,7 +33,7 @@ void BM_AppendTString(benchmark::State& state) {
         benchmark::DoNotOptimize(text.Text());
     }
 }
-BENCHMARK(BM_AppendTString)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_AppendTString);
 
 void BM_AppendStdString(benchmark::State& state) {
     for (auto _ : state) {
@@ -37,7 +43,7 @@ void BM_AppendStdString(benchmark::State& state) {
         benchmark::DoNotOptimize(text.data());
     }
 }
-BENCHMARK(BM_AppendStdString)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_AppendStdString);
 
 const std::string kHundred(100, 'x');
 
@@ -50,7 +56,7 @@ void BM_CopyTString(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_CopyTString)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_CopyTString);
 
 void BM_CopyStdString(benchmark::State& state) {
     const std::string original = kHundred;
@@ -61,7 +67,20 @@ void BM_CopyStdString(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_CopyStdString)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_CopyStdString);
+
+// What users pick for a shared immutable text: copies share one buffer
+// through an atomic reference count.
+void BM_CopySharedStdString(benchmark::State& state) {
+    const auto original = std::make_shared<const std::string>(kHundred);
+    for (auto _ : state) {
+        for (int i = 0; i < kRepeats; ++i) {
+            std::shared_ptr<const std::string> copy(original);
+            benchmark::DoNotOptimize(copy.get());
+        }
+    }
+}
+KV_STRING_BENCHMARK(BM_CopySharedStdString);
 
 // 1 MiB of single-byte ANSI text: words of ASCII letters mixed with accented
 // letters and signs of the upper half, as Western European text has them.
@@ -108,7 +127,7 @@ void BM_ToUtf8(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ansi.size()));
 }
-BENCHMARK(BM_ToUtf8)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_ToUtf8);
 
 void BM_FromUtf8(benchmark::State& state) {
     const std::string& utf8 = Utf8Text();
@@ -119,7 +138,7 @@ void BM_FromUtf8(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
-BENCHMARK(BM_FromUtf8)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_FromUtf8);
 
 // iconv with its output area prepared once, so that only the conversion is
 // timed on that side.
@@ -150,34 +169,69 @@ void ConvertWithIconv(benchmark::State& state, const char* to, const char* from,
 void BM_ToUtf8Iconv(benchmark::State& state) {
     ConvertWithIconv(state, "UTF-8", "ISO-8859-1", AnsiText());
 }
-BENCHMARK(BM_ToUtf8Iconv)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_ToUtf8Iconv);
 
 void BM_FromUtf8Iconv(benchmark::State& state) {
     ConvertWithIconv(state, "ISO-8859-1", "UTF-8", Utf8Text());
 }
-BENCHMARK(BM_FromUtf8Iconv)->Unit(benchmark::kMillisecond);
+KV_STRING_BENCHMARK(BM_FromUtf8Iconv);
 
-// The peer's time over ours, against the target speed-up.
-void PrintRatio(const TimeRatioReporter& reporter, const char* what, const char* peer,
-                const char* ours, double target) {
-    double ratio = reporter.Ratio(peer, ours);
-    if (ratio < 0)
-        return;
-    std::printf("%-28s %6.2fx  (target %.0fx or more: %s)\n", what, ratio, target,
-                ratio >= target ? "met" : "MISSED");
+struct Comparison {
+    const char* what;
+    const char* ours;
+    const char* peer;
+    double target; // speed-up to reach, or 0 for none
+};
+
+const Comparison kComparisons[] = {
+    {"copy vs `std::string` (deep copy)", "BM_CopyTString", "BM_CopyStdString", 5},
+    {"copy vs `std::shared_ptr<const std::string>`", "BM_CopyTString", "BM_CopySharedStdString", 0},
+    {"append vs `std::string`", "BM_AppendTString", "BM_AppendStdString", 1},
+    {"`ToUtf8` vs `iconv`", "BM_ToUtf8", "BM_ToUtf8Iconv", 1},
+    {"`FromUtf8` vs `iconv`", "BM_FromUtf8", "BM_FromUtf8Iconv", 1},
+};
+
+// The name the library reports a repetition of a registered benchmark under.
+std::string RunName(const char* name) {
+    return std::string(name) + "/repeats:" + std::to_string(kRepetitions);
+}
+
+void Publish(const kv::bench::RepetitionTimes& times) {
+    kv::bench::MarkdownReport report("Strings: TString and UTF-8");
+    report.Line("One character appended 1 000 000 times; a 100-character string copied "
+                "1 000 000 times; 1 MiB of Western European text converted to and from "
+                "UTF-8 (`iconv`: ISO-8859-1, output area prepared once). Strings live in "
+                "`StringHeap`. Times in ms, medians of 5 interleaved repetitions "
+                "(lowest–highest); speed-up = peer time / framework time, above 1 the "
+                "framework is faster.");
+    std::vector<std::vector<std::string>> rows;
+    for (const Comparison& row : kComparisons) {
+        kv::bench::Figure speedUp = times.Ratio(RunName(row.peer), RunName(row.ours));
+        char target[32] = "none";
+        if (row.target > 0)
+            std::snprintf(target, sizeof target, "%.0f or more", row.target);
+        rows.push_back({row.what, kv::bench::FigureText(times.Time(RunName(row.ours)), "%.1f"),
+                        kv::bench::FigureText(times.Time(RunName(row.peer)), "%.1f"),
+                        kv::bench::FigureText(speedUp), target,
+                        row.target > 0 ? kv::bench::Verdict(speedUp, row.target, true) : "—"});
+    }
+    report.Table({"comparison", "framework ms", "peer ms", "speed-up", "target", "verdict"}, rows);
+    report.Publish();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    TimeRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nspeed-up over the peer (peer time / framework time)\n");
-    PrintRatio(reporter, "copy vs std::string", "BM_CopyStdString", "BM_CopyTString", 5);
-    PrintRatio(reporter, "append vs std::string", "BM_AppendStdString", "BM_AppendTString", 1);
-    PrintRatio(reporter, "ToUtf8 vs iconv", "BM_ToUtf8Iconv", "BM_ToUtf8", 1);
-    PrintRatio(reporter, "FromUtf8 vs iconv", "BM_FromUtf8Iconv", "BM_FromUtf8", 1);
+    // Repetitions of all runs in random order; flags on the command line come
+    // later and win.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    kv::bench::RepetitionTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
+    Publish(times);
     return 0;
 }

@@ -14,6 +14,24 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(KV_SANITIZE)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # The sanitizer run time as a shared library, as with g++: it then sits
+      # after the program in symbol lookup, where the C library's allocation
+      # functions are looked for. libFuzzer's targets keep the static one,
+      # which must come before libFuzzer's C++ library.
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-runtime-dir
+                      OUTPUT_VARIABLE kv_clang_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+      set(kv_shared_runtime "$<NOT:$<BOOL:$<TARGET_PROPERTY:KV_LIBFUZZER_TARGET>>>")
+      add_link_options("$<${kv_shared_runtime}:-shared-libasan>"
+                       "$<${kv_shared_runtime}:LINKER:-rpath,${kv_clang_runtime_dir}>")
+    endif()
+  endif()
+  # Fuzz targets linked with libFuzzer (clang): the coverage they are steered
+  # by is that of all the code they reach.
+  option(KV_LIBFUZZER "Link fuzz targets with libFuzzer (clang only)" OFF)
+  if(KV_LIBFUZZER)
+    add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
 endif()
 

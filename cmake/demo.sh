@@ -1,47 +1,72 @@
 #!/usr/bin/env bash
-# Sets up, builds the Windows tree and runs a demo launch under Wine: a
-# stand-in main window is started, then the launcher with a file name, and
-# what the window received and the launcher's exit code are printed.
+# Sets up, builds what the demo runs, lays out an install folder and launches
+# the launcher twice under Wine: first with no application running (startup
+# screen, application started, hand-shake), then with a file name that is
+# handed over to the running application. Screenshots land in demo/.
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 
 bash "$KV_ROOT/cmake/setup.sh"
 kv_configure windows mingw-i686.cmake Release
-cmake --build "$KV_BUILD/windows" -j "$(nproc)" >/dev/null
+echo "building the launcher, a stand-in application and a resource library ..."
+cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub common_rsc screen_shot >/dev/null
 
 demo="$KV_ROOT/demo"
-rm -rf "$demo" && mkdir -p "$demo"
-cp "$KV_BUILD/windows/bin/Korvane.exe" "$demo/"
-cp "$KV_BUILD/windows/bin/frame_stub.exe" "$demo/KorvaneStandIn.exe"
-echo "demo folder: $demo"
+install="$demo/Korvane"
+bin="$KV_BUILD/windows/bin"
+rm -rf "$demo" && mkdir -p "$install/System"
+cp "$bin/Korvane.exe" "$install/"
+cp "$bin/frame_stub.exe" "$install/Korvane-app.exe"
+cp "$bin/common_rsc.dll" "$install/System/CommonRsc.dll"
+echo "install folder: $install"
+echo "  Korvane.exe (the launcher), Korvane-app.exe (a stand-in application),"
+echo "  System/CommonRsc.dll (the startup picture, bitmap 261)"
 
 trap kv_stop_headless EXIT
 kv_start_display
 kv_prepare_wine "$KV_BUILD/windows/wineprefix"
-cd "$demo"
+cd "$install"
+log="$demo/stand-in.log"
+# The stand-in logs what it sees and signals that it is up 3 s after its
+# window opened, so the startup screen stays long enough to be seen.
+export KV_STAND_IN_LOG="$(winepath -w "$log")" KV_STAND_IN_EVENT_DELAY_MS=3000
 
+# A started application inherits the launcher's output: launches write to
+# files, never to a pipe that would stay open while the application runs.
 launch() {
-  echo "\$ Korvane.exe $*"
   local code=0
-  wine Korvane.exe "$@" || code=$?
-  echo "exit code: $code"
+  wine Korvane.exe "$@" </dev/null >>"$demo/wine.out" 2>&1 || code=$?
+  echo "$code"
 }
 
-echo "== 1. no application is running"
-echo "   (starting the application is not built yet: the launcher reports exit code 1)"
-launch take1.wav
+record_text() { # hex bytes of a logged record, without its terminator
+  local hex=${1##*bytes=}
+  printf '%b' "$(printf '%s' "${hex%00}" | sed 's/../\\x&/g')"
+}
 
-echo "== 2. the application's main window is open"
-wine KorvaneStandIn.exe --log "$demo/received.log" >"$demo/stand-in.out" 2>/dev/null &
-stand_in=$!
-for _ in $(seq 300); do grep -q ready "$demo/stand-in.out" 2>/dev/null && break; sleep 0.1; done
-launch take1.wav
-launch "_NR_"
-echo "records received by the main window (the second launch only brought it to the front):"
-while read -r record; do
-  hex=${record##*bytes=}
-  text=$(printf '%s' "${hex%00}" | sed 's/../\\x&/g')
-  printf '  %s  text="%b"\n' "$record" "$text"
-done < "$demo/received.log"
-kill "$stand_in" 2>/dev/null || true
+echo
+echo "== the first launch: no application is running"
+wine "$bin/screen_shot.exe" "$(winepath -w "$demo/startup-screen.bmp")" VtStartupScreen \
+  </dev/null >>"$demo/wine.out" 2>&1 &
+shot=$!
+code=$(launch first.wav)
+wait "$shot" && shown="shown, screenshot in demo/startup-screen.bmp" || shown="not seen"
+command=$(grep -m1 '^start ' "$log" | sed 's/.*command=//')
+loader=$(grep -m1 '^loader ' "$log" | sed 's/^loader //')
+echo "   startup screen: $shown"
+echo "   application started as: $command"
+echo "   it read from \"KvLoader\": $loader"
+grep -q '^event set' "$log" && echo "   it signalled \"KvLoaderEvent\"; the screen closed and the launcher ended"
+echo "   exit code of the first launch: $code"
+
+echo
+echo "== the second launch: the application is running, a file is opened"
+code=$(launch "second take.wav")
+record=$(grep '^record ' "$log" | tail -1 || true)
+cb=${record#*cbData=}
+echo "   the main window received the text $(record_text "$record") (${cb%% *} bytes with its terminator)"
+echo "   no second application: $(grep -c '^start ' "$log") application started in all"
+echo "   exit code of the second launch: $code"
+wine "$bin/screen_shot.exe" "$(winepath -w "$demo/application.bmp")" KorvaneFrame \
+  </dev/null >>"$demo/wine.out" 2>&1 && echo "   the application's window: demo/application.bmp"

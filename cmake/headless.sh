@@ -42,5 +42,5 @@ kv_stop_headless() {
 kv_configure() {
   local tree="$1" toolchain="$2" type="$3"
   cmake -S "$KV_ROOT" -B "$KV_BUILD/$tree" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
-    -DCMAKE_TOOLCHAIN_FILE="$KV_ROOT/cmake/$toolchain" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$KV_ROOT/cmake/$toolchain" "${@:4}" >/dev/null
 }

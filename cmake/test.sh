@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Sets up, builds both trees and runs every test: the native tree's unit tests
-# under the sanitizers, the Windows tree's unit and end-to-end tests under Wine.
+# Sets up, builds the three trees and runs every test: the native tree's unit
+# tests under the sanitizers with g++ (build/native) and with clang
+# (build/native-clang, which also fuzzes each fuzz target with libFuzzer for
+# a bounded time), and the Windows tree's unit and end-to-end tests under
+# Wine (build/windows). Full build and test logs: build/logs/.
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
+source "$KV_ROOT/cmake/report.sh"
 jobs=${KV_JOBS:-$(nproc)}
+start=$SECONDS
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" test
 kv_configure native linux-i686.cmake Debug
+kv_configure native-clang linux-i686-clang.cmake Debug -DKV_LIBFUZZER=ON
 kv_configure windows mingw-i686.cmake Release
-cmake --build "$KV_BUILD/native" -j "$jobs"
-cmake --build "$KV_BUILD/windows" -j "$jobs"
 
+# Wine makes its prefix meanwhile: that is mostly waiting.
 trap kv_stop_headless EXIT
 kv_start_display
-kv_prepare_wine "$KV_BUILD/windows/wineprefix"
+prefix="$KV_BUILD/windows/wineprefix"
+export WINEPREFIX="$prefix" # for the clean-up, whatever happens first
+(kv_prepare_wine "$prefix") &
+wine_ready=$!
 
 status=0
-echo "== native tree (32-bit Linux, sanitizers)"
-ctest --test-dir "$KV_BUILD/native" -j "$jobs" --output-on-failure || status=1
-echo "== windows tree (32-bit Windows under Wine)"
-ctest --test-dir "$KV_BUILD/windows" -j "$jobs" --output-on-failure --timeout 600 || status=1
+run_tree() {
+  local tree="$1" label="$2"
+  shift 2
+  if kv_build_tree "$tree" "$label"; then
+    kv_test_tree "$tree" "$label" "$@" || status=1
+  else
+    status=1
+  fi
+}
+run_tree native "native, g++, sanitizers"
+run_tree native-clang "native, clang, sanitizers, libFuzzer"
+wait "$wine_ready" || true
+kv_prepare_wine "$prefix"
+run_tree windows "windows, mingw-w64, under Wine" --timeout 600
+
+if ((status == 0)); then
+  echo "all tests passed in $(kv_seconds_since $start)"
+else
+  echo "SOME TESTS FAILED (in $(kv_seconds_since $start)); logs in $KV_LOGS"
+fi
 exit $status

@@ -7,12 +7,19 @@
 
 GuardOutcome DecideGuard(bool opened, bool created, bool alreadyExisted) {
     if (opened)
-        return GuardOutcome::Quit;
+        return GuardOutcome::Held;
     if (!created)
         return GuardOutcome::ProceedUnguarded;
     // Two launchers started together can both miss the open; the later
-    // creation then finds the event made by the other and must quit as well.
-    return alreadyExisted ? GuardOutcome::Quit : GuardOutcome::Proceed;
+    // creation then finds the event made by the other and must wait as well.
+    return alreadyExisted ? GuardOutcome::Held : GuardOutcome::Proceed;
+}
+
+uint32_t GuardRetryPause(uint32_t waitedMs) {
+    if (waitedMs >= kGuardWaitLimitMs)
+        return 0;
+    const uint32_t left = kGuardWaitLimitMs - waitedMs;
+    return left < kGuardRetryPauseMs ? left : kGuardRetryPauseMs;
 }
 
 namespace {

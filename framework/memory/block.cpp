@@ -8,6 +8,8 @@
 // Each primitive picks its method by size: runs of up to 32 bytes are done
 // here without a call, middle sizes by the C run time or the general copy
 // routine, and large ones by the routine of the processor's dispatch level.
+// BlockCopy's front in block.h sends the sizes that the C run time copies
+// there directly; all others come to CopyBySize.
 
 namespace {
 
@@ -54,7 +56,7 @@ const BlockRoutines& Routines() {
 
 } // namespace
 
-void* BlockCopy(int32_t count, const void* source, void* destination) {
+void* block_detail::CopyBySize(int32_t count, const void* source, void* destination) {
     if (count <= 0 || source == destination)
         return destination;
     const auto n = static_cast<uint32_t>(count);

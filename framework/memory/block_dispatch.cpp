@@ -22,6 +22,7 @@ struct DispatchLevelSetter {
     DispatchLevelSetter() {
         DispatchLevel = DispatchLevelForCode(ProcessorCode(ReadCpuid()));
         BlockStreamFrom = StreamingThresholdFor(ReadLargestCacheSize());
+        BlockFastStrings = ReadFastStringMoves();
     }
 };
 
@@ -29,6 +30,7 @@ struct DispatchLevelSetter {
 
 int32_t DispatchLevel = 0;
 uint32_t BlockStreamFrom = kUnknownCacheThreshold;
+bool BlockFastStrings = false;
 
 uint32_t StreamingThresholdFor(uint32_t cacheBytes) {
     return cacheBytes ? cacheBytes / 2 : kUnknownCacheThreshold;
@@ -39,7 +41,7 @@ const BlockRoutines BlockDispatchTable[kDispatchLevels] = {
     {GeneralCopy, RuntimeMove, StringZero}, // 1
     {CopySse2, MoveSse2, ZeroSse2},         // 2
     {CopySse3, MoveSse3, ZeroSse2},         // 3
-    {CopySsse3, MoveSsse3, ZeroSse2},       // 4
+    {CopySse2, MoveSse2, ZeroSse2},         // 4
 };
 
 static DispatchLevelSetter dispatchLevelSetter KV_INIT_STAGE(kv::init::DispatchLevel);

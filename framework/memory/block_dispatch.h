@@ -4,7 +4,10 @@
 // exactly the bytes of the plain operation; the levels differ only in speed.
 // The routines expect at least 64 bytes.
 
+#include "framework/memory/block.h"
+
 #include <cstdint>
+#include <cstring>
 
 // Which routines the primitives use: 0 to 4. 0 until the start-up
 // classification of the processor sets it; only read afterwards.
@@ -22,9 +25,20 @@ extern uint32_t BlockStreamFrom;
 // The streaming threshold for a largest cache of `cacheBytes` (0: unknown).
 uint32_t StreamingThresholdFor(uint32_t cacheBytes);
 
+// True on processors with enhanced string moves, set with DispatchLevel at
+// start-up. Their string move beats both the C library's copy and vector
+// loops from a few kilobytes up, whatever the alignment, so copies that are
+// not streamed go to it.
+extern bool BlockFastStrings;
+constexpr uint32_t kStringCopyFrom = block_detail::kLibraryCopyBelow;
+
 // For the one-instruction helpers of the routines, so that they are inlined
 // in unoptimised builds too.
 #define KV_BLOCK_INLINE inline __attribute__((always_inline))
+
+// Compiles one function for an instruction set beyond the tree's baseline,
+// for the level routines that only run on processors that have it.
+#define KV_TARGET(isa) __attribute__((target(isa)))
 
 using BlockCopyRoutine = void (*)(const void* source, void* destination, uint32_t count);
 using BlockZeroRoutine = void (*)(void* destination, uint32_t count);
@@ -48,18 +62,30 @@ void CopyWords(const void* source, void* destination, uint32_t count);
 void MoveWords(const void* source, void* destination, uint32_t count);
 void ZeroWords(void* destination, uint32_t count);
 
-// The processor's string instructions. GeneralCopy is also the primitives'
-// routine for middle sizes, so it runs on every processor.
-void GeneralCopy(const void* source, void* destination, uint32_t count);
+// The processor's string instructions: a byte string move, and a zero fill
+// in whole words.
+void StringCopy(const void* source, void* destination, uint32_t count);
 void StringZero(void* destination, uint32_t count);
 
-// Levels 2, 3 and 4: compiled for the second, third and supplemental third
-// streaming extensions; only called on processors that have them. The later
-// extensions add nothing to storing, so all three levels zero with ZeroSse2.
+// The general copy: the primitives' routine for middle sizes on every
+// processor, and level 1's for large ones. The string move where it is fast,
+// the C library's copy elsewhere. Inline, so that a middle-sized BlockCopy
+// goes straight on to either.
+inline void GeneralCopy(const void* source, void* destination, uint32_t count) {
+    if (BlockFastStrings && count >= kStringCopyFrom)
+        StringCopy(source, destination, count);
+    else
+        std::memcpy(destination, source, count);
+}
+
+// Levels 2 and 3: compiled for the second and third streaming extensions;
+// only called on processors that have them. The third extensions add
+// nothing to storing, so both levels zero with ZeroSse2. Level 4 runs level
+// 2's routines: on its processors unaligned 16-byte loads are at least as
+// fast as aligned ones joined with the byte-aligning instruction of the
+// supplemental third extensions, and faster for moves.
 void CopySse2(const void* source, void* destination, uint32_t count);
 void MoveSse2(const void* source, void* destination, uint32_t count);
 void ZeroSse2(void* destination, uint32_t count);
 void CopySse3(const void* source, void* destination, uint32_t count);
 void MoveSse3(const void* source, void* destination, uint32_t count);
-void CopySsse3(const void* source, void* destination, uint32_t count);
-void MoveSsse3(const void* source, void* destination, uint32_t count);

@@ -6,8 +6,7 @@
 // Level 2: the second streaming extensions. Unaligned 16-byte loads, aligned
 // 16-byte stores.
 
-#pragma GCC push_options
-#pragma GCC target("sse2")
+#define KV_VECTOR_TARGET KV_TARGET("sse2")
 #include "framework/memory/block_vector.h"
 
 namespace {
@@ -18,18 +17,18 @@ constexpr uint32_t kStringStoresFrom = 2048;
 
 } // namespace
 
-void CopySse2(const void* source, void* destination, uint32_t count) {
+KV_VECTOR_TARGET void CopySse2(const void* source, void* destination, uint32_t count) {
     Sse2::Copy(source, destination, count);
 }
 
-void MoveSse2(const void* source, void* destination, uint32_t count) {
+KV_VECTOR_TARGET void MoveSse2(const void* source, void* destination, uint32_t count) {
     Sse2::Move(source, destination, count);
 }
 
 // Unaligned stores at both ends, aligned ones in between. Processors of these
 // levels have fast string stores, which write whole cache lines without
 // reading them first and beat 16-byte stores on long runs; those go to them.
-void ZeroSse2(void* destination, uint32_t count) {
+KV_VECTOR_TARGET void ZeroSse2(void* destination, uint32_t count) {
     if (count >= kStringStoresFrom) {
         StringZero(destination, count);
         return;
@@ -50,5 +49,3 @@ void ZeroSse2(void* destination, uint32_t count) {
     for (int piece = 0; piece < 4 && p < last; ++piece, p += 16)
         StoreAligned(p, zero);
 }
-
-#pragma GCC pop_options

@@ -1,38 +1,25 @@
 #include "framework/memory/block_dispatch.h"
 #include "framework/memory/block_word.h"
 
-// The processor's string instructions, which every processor of the family
-// has and which from the sixth family on move whole cache lines at a time.
-// Starting one costs some tens of cycles, so short runs take the word loop,
-// and the first and last words go by plain moves so that a single string
-// instruction covers the rest in whole, aligned words. The direction flag is
-// clear on entry by the calling convention.
+// The processor's string instructions. The direction flag is clear on entry
+// by the calling convention.
 
 namespace {
 
 using block_word::Byte;
 
-constexpr uint32_t kStringFrom = 512;
-
 } // namespace
 
-void GeneralCopy(const void* source, void* destination, uint32_t count) {
-    if (count < kStringFrom) {
-        CopyWords(source, destination, count);
-        return;
-    }
-    auto s = static_cast<const Byte*>(source);
-    auto d = static_cast<Byte*>(destination);
-    const uint32_t first = block_word::Load(s), last = block_word::Load(s + count - 4);
-    const uint32_t head = block_word::BytesToBoundary(d);
-    uint32_t words = (count - head) / 4;
-    const void* from = s + head;
-    void* to = d + head;
-    asm volatile("rep movsl" : "+S"(from), "+D"(to), "+c"(words) : : "memory");
-    block_word::Store(d, first);
-    block_word::Store(d + count - 4, last);
+// Only called where enhanced string moves make the byte move fast at any
+// alignment; elsewhere a string move from a misaligned source crawls.
+void StringCopy(const void* source, void* destination, uint32_t count) {
+    asm volatile("rep movsb" : "+S"(source), "+D"(destination), "+c"(count) : : "memory");
 }
 
+// Every processor of the family has the string store, which from the sixth
+// family on writes whole cache lines at a time. The first and last words go
+// by plain moves, so that one string instruction covers the rest in whole,
+// aligned words.
 void StringZero(void* destination, uint32_t count) {
     auto d = static_cast<Byte*>(destination);
     const uint32_t head = block_word::BytesToBoundary(d);

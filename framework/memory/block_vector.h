@@ -1,10 +1,11 @@
 #pragma once
 // The 16-byte vector loops of the streaming-extension levels. Each level's
-// file includes every other header first, then selects its instruction set
-// with a target pragma and includes this one, so these loops are compiled
-// once per level and nothing else is. Everything here has internal linkage,
-// so the linker can never let one level's compiled code stand in for
-// another's.
+// file defines KV_VECTOR_TARGET as its instruction-set attribute and then
+// includes this one, so these loops are compiled once per level; the
+// attribute goes on every function that uses the vector registers, and
+// nothing else is compiled for the level's instruction set. Everything here
+// has internal linkage, so the linker can never let one level's compiled
+// code stand in for another's.
 //
 // Every copy first loads the 16 or 32 bytes at each end of the source and
 // stores them last, and the loops in between read each source byte before
@@ -17,34 +18,41 @@
 #include <cstdint>
 #include <emmintrin.h>
 
+#ifndef KV_VECTOR_TARGET
+#error "define KV_VECTOR_TARGET as the level's instruction-set attribute first"
+#endif
+
+// The one-instruction helpers, inlined into the level's routines.
+#define KV_VECTOR_INLINE KV_VECTOR_TARGET KV_BLOCK_INLINE
+
 namespace {
 
 using Byte = unsigned char;
 
-KV_BLOCK_INLINE __m128i LoadAligned(const Byte* p) {
+KV_VECTOR_INLINE __m128i LoadAligned(const Byte* p) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-KV_BLOCK_INLINE void StoreAligned(Byte* p, __m128i v) {
+KV_VECTOR_INLINE void StoreAligned(Byte* p, __m128i v) {
     _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-KV_BLOCK_INLINE void StoreUnaligned(Byte* p, __m128i v) {
+KV_VECTOR_INLINE void StoreUnaligned(Byte* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-template <bool Stream> KV_BLOCK_INLINE void Put(Byte* p, __m128i v) {
+template <bool Stream> KV_VECTOR_INLINE void Put(Byte* p, __m128i v) {
     if constexpr (Stream)
         _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
     else
         StoreAligned(p, v);
 }
 
-KV_BLOCK_INLINE uint32_t MisalignmentOf(const void* p) {
+KV_VECTOR_INLINE uint32_t MisalignmentOf(const void* p) {
     return reinterpret_cast<uintptr_t>(p) & 15;
 }
 
-KV_BLOCK_INLINE uint32_t BytesToBoundary(const void* p) {
+KV_VECTOR_INLINE uint32_t BytesToBoundary(const void* p) {
     return (0u - reinterpret_cast<uintptr_t>(p)) & 15;
 }
 
@@ -52,16 +60,16 @@ KV_BLOCK_INLINE uint32_t BytesToBoundary(const void* p) {
 // loads from waiting on the second-level cache.
 constexpr int32_t kPrefetchAhead = 256;
 
-KV_BLOCK_INLINE void PrefetchAhead(const Byte* p) {
+KV_VECTOR_INLINE void PrefetchAhead(const Byte* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchAhead), _MM_HINT_T0);
 }
 
 struct AlignedLoad {
-    KV_BLOCK_INLINE static __m128i At(const Byte* p) { return LoadAligned(p); }
+    KV_VECTOR_INLINE static __m128i At(const Byte* p) { return LoadAligned(p); }
 };
 
 struct UnalignedLoad {
-    KV_BLOCK_INLINE static __m128i At(const Byte* p) {
+    KV_VECTOR_INLINE static __m128i At(const Byte* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
 };
@@ -75,12 +83,12 @@ struct Cursor {
 };
 
 // One 16-byte piece to the aligned destination.
-template <class Load> KV_BLOCK_INLINE Cursor StepUp(Cursor c) {
+template <class Load> KV_VECTOR_INLINE Cursor StepUp(Cursor c) {
     StoreAligned(c.d, Load::At(c.s));
     return {c.s + 16, c.d + 16, c.n - 16};
 }
 
-template <class Load> KV_BLOCK_INLINE Cursor StepDown(Cursor c) {
+template <class Load> KV_VECTOR_INLINE Cursor StepDown(Cursor c) {
     StoreAligned(c.d - 16, Load::At(c.s - 16));
     return {c.s - 16, c.d - 16, c.n - 16};
 }
@@ -90,7 +98,7 @@ template <class Load> KV_BLOCK_INLINE Cursor StepDown(Cursor c) {
 // the low ends, `Down` at the high ends; both stop with fewer than 64 bytes
 // left.
 template <class Load> struct StraightBody {
-    template <bool Stream> static Cursor Up(Cursor c) {
+    template <bool Stream> KV_VECTOR_TARGET static Cursor Up(Cursor c) {
         for (; c.n >= 64; c.n -= 64, c.s += 64, c.d += 64) {
             PrefetchAhead(c.s);
             const __m128i a = Load::At(c.s), b = Load::At(c.s + 16), e = Load::At(c.s + 32),
@@ -103,7 +111,7 @@ template <class Load> struct StraightBody {
         return c;
     }
 
-    static Cursor Down(Cursor c) {
+    KV_VECTOR_TARGET static Cursor Down(Cursor c) {
         for (; c.n >= 64; c.n -= 64) {
             c.s -= 64;
             c.d -= 64;
@@ -124,7 +132,7 @@ template <class Load> struct StraightBody {
 // fence at the end makes the streamed stores complete before the routine
 // returns. (The lines of an overlapping destination were just read into the
 // caches; streaming would throw them out again.)
-template <class Body, class Load> Cursor RunBodyUp(Cursor c, bool mayStream) {
+template <class Body, class Load> KV_VECTOR_TARGET Cursor RunBodyUp(Cursor c, bool mayStream) {
     if (!mayStream || c.n < BlockStreamFrom)
         return Body::template Up<false>(c);
     while ((reinterpret_cast<uintptr_t>(c.d) & 63) && c.n > 16)
@@ -138,7 +146,7 @@ template <class Body, class Load> Cursor RunBodyUp(Cursor c, bool mayStream) {
 // destination to a 16-byte boundary, which leaves the body at least 16 bytes
 // of source behind it; `Load` is the level's unaligned load.
 template <class Body, class Load>
-void CopyUp(const Byte* s, Byte* d, uint32_t n, bool overlapping) {
+KV_VECTOR_TARGET void CopyUp(const Byte* s, Byte* d, uint32_t n, bool overlapping) {
     const __m128i head0 = Load::At(s), head1 = Load::At(s + 16), tail = Load::At(s + n - 16);
     const uint32_t skip = 16 + BytesToBoundary(d);
     Cursor c = RunBodyUp<Body, Load>({s + skip, d + skip, n - skip}, !overlapping);
@@ -151,7 +159,8 @@ void CopyUp(const Byte* s, Byte* d, uint32_t n, bool overlapping) {
 
 // Downward copy of n >= 64 bytes, the mirror of CopyUp: the top 16 to 31
 // bytes bring the destination's end to a 16-byte boundary.
-template <class Body, class Load> void CopyDown(const Byte* s, Byte* d, uint32_t n) {
+template <class Body, class Load>
+KV_VECTOR_TARGET void CopyDown(const Byte* s, Byte* d, uint32_t n) {
     const __m128i head = Load::At(s), tail0 = Load::At(s + n - 16), tail1 = Load::At(s + n - 32);
     const uint32_t rest = n - 16 - MisalignmentOf(d + n);
     Cursor c = Body::Down({s + rest, d + rest, rest});
@@ -162,21 +171,27 @@ template <class Body, class Load> void CopyDown(const Byte* s, Byte* d, uint32_t
     StoreUnaligned(d + n - 32, tail1);
 }
 
-template <class Body, class Load> void CopyEitherWay(const Byte* s, Byte* d, uint32_t n) {
+template <class Body, class Load>
+KV_VECTOR_TARGET void CopyEitherWay(const Byte* s, Byte* d, uint32_t n) {
     if (MoveMustRunDown(s, d, n))
         CopyDown<Body, Load>(s, d, n);
     else
         CopyUp<Body, Load>(s, d, n, MoveMustRunDown(d, s, n));
 }
 
-// The entry points of a level, over its body and unaligned load.
+// The entry points of a level, over its body and unaligned load. Copies that
+// are not streamed go to a fast string move where the processor has one.
 template <class Body, class Load> struct VectorLevel {
-    static void Copy(const void* source, void* destination, uint32_t count) {
+    KV_VECTOR_TARGET static void Copy(const void* source, void* destination, uint32_t count) {
+        if (BlockFastStrings && count < BlockStreamFrom) {
+            StringCopy(source, destination, count);
+            return;
+        }
         CopyUp<Body, Load>(static_cast<const Byte*>(source), static_cast<Byte*>(destination), count,
                            false);
     }
 
-    static void Move(const void* source, void* destination, uint32_t count) {
+    KV_VECTOR_TARGET static void Move(const void* source, void* destination, uint32_t count) {
         CopyEitherWay<Body, Load>(static_cast<const Byte*>(source), static_cast<Byte*>(destination),
                                   count);
     }

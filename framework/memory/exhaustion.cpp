@@ -5,28 +5,32 @@
 
 // When the platform refuses address space, the process new handler (the
 // handler operator new would call) gets the chance to make memory available,
-// and the heap tries again. The handler runs holding GlobalHeapLock only; an
-// exception it raises reaches the allocation's caller with neither lock held.
+// and the heap tries again once it has returned.
+//
+// The handler runs holding no lock at all. It may allocate itself (the
+// framework's handler builds its exception, whose text lives in StringHeap),
+// and other threads hold a heap's lock while they wait for GlobalHeapLock to
+// mark a new reservation: a handler called under GlobalHeapLock would wait for
+// them while they wait for it. An exception it raises reaches the
+// allocation's caller with no lock held.
 bool NH_AHeap::OutOfMemory() {
     const bool locked = locking_ != 0;
     if (locked)
         lock_.Release();
-    bool retry = false;
-    {
-        NH_LockGuard guard(GlobalHeapLock);
-        // While an exception is propagating on this thread the handler is not
-        // asked: the exception machinery itself allocates while it holds its
-        // own locks (the unwinder sorts its frame tables with malloc), and a
-        // second exception raised in there would never get out. Such an
-        // allocation gives up and the run time copes with the null.
-        if (!(flags_ & HeapNoNewHandler) && std::uncaught_exceptions() == 0) {
-            if (std::new_handler handler = std::get_new_handler()) {
-                handler();
-                retry = true;
-            }
-        }
-    }
-    if (retry && locked)
+    std::new_handler handler = HandlerMayRun() ? std::get_new_handler() : nullptr;
+    if (!handler)
+        return false;
+    handler();
+    if (locked)
         lock_.Acquire();
-    return retry;
+    return true;
+}
+
+// While an exception is propagating on this thread the handler is not asked:
+// the exception machinery itself allocates while it holds its own locks (the
+// unwinder sorts its frame tables with malloc), and a second exception raised
+// in there would never get out. Such an allocation gives up and the run time
+// copes with the null.
+bool NH_AHeap::HandlerMayRun() const {
+    return !(flags_ & HeapNoNewHandler) && std::uncaught_exceptions() == 0;
 }

@@ -62,7 +62,7 @@ void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     FreeSlot* slot;
     for (;;) {
         if ((slot = freeSlots_[sizeClass])) {
-            Unlink(freeSlots_[sizeClass], slot);
+            PopFront(freeSlots_[sizeClass]);
             break;
         }
         if ((slot = CarveSlot(sizeClass)))

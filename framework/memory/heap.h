@@ -41,8 +41,9 @@ private:
     void StartLazily();
     void BuildLists();
 
-    // Small blocks (the heap's lock held).
-    void* TakeSlot(uint32_t sizeClass, uint32_t size);
+    // Small blocks (the heap's lock held). TakeSlot is inline in Allocate:
+    // a pop from the class's free list is the common case.
+    inline void* TakeSlot(uint32_t sizeClass, uint32_t size);
     FreeSlot* CarveSlot(uint32_t sizeClass);
     void CutTail(ChunkHeader* chunk);
     void ScrubChunk(ChunkHeader* chunk);

@@ -2,10 +2,9 @@
 
 #include "framework/memory/heap.h"
 #include "framework/memory/heap_list.h"
+#include "framework/memory/heap_memory.h"
 #include "framework/memory/ownership_map.h"
 #include "framework/platform/virtual_memory.h"
-
-#include <new>
 
 namespace {
 
@@ -46,14 +45,11 @@ uint32_t NH_AHeap::Flags() const {
 }
 
 void* NH_AHeap::operator new(size_t size) {
-    void* object = StringHeap.Allocate(size);
-    if (!object)
-        throw std::bad_alloc();
-    return object;
+    return TStringHeapObject::operator new(size);
 }
 
 void NH_AHeap::operator delete(void* object) {
-    FreeBlock(object);
+    TStringHeapObject::operator delete(object);
 }
 
 bool NH_AHeap::Initialise(uint32_t flags, bool lazy) {

@@ -28,7 +28,7 @@ public:
     NH_AHeap& operator=(const NH_AHeap&) = delete;
 
     // Heap objects made with new live in StringHeap, like other framework
-    // objects, and go back through FreeBlock.
+    // objects (TStringHeapObject), and go back through FreeBlock.
     static void* operator new(size_t size);
     static void* operator new(size_t, void* place) { return place; }
     static void operator delete(void* object);
@@ -57,6 +57,8 @@ protected:
     // The exhaustion procedure, entered holding the heap's lock: true to try
     // again (the lock held again), false to give up (the lock given up).
     bool OutOfMemory();
+    // Whether the new handler may be asked at all.
+    bool HandlerMayRun() const;
 
     ChunkHeader* MakeChunk();
     void ReleaseChunk(ChunkHeader* chunk);

@@ -35,3 +35,11 @@ template <typename Node> void Unlink(Node*& head, Node* node) {
     if (Links::Next(node))
         Links::Previous(Links::Next(node)) = Links::Previous(node);
 }
+
+// Takes the head off a list that is not empty.
+template <typename Node> void PopFront(Node*& head) {
+    using Links = HeapListLinks<Node>;
+    head = Links::Next(head);
+    if (head)
+        Links::Previous(head) = nullptr;
+}

@@ -69,3 +69,7 @@ uint32_t CacheSizeOf(uint32_t ebx, uint32_t ecx);
 // Size in bytes of the largest of this processor's caches; 0 when the
 // identification instruction does not tell.
 uint32_t ReadLargestCacheSize();
+
+// True when this processor reports enhanced string moves (leaf 7, EBX bit 9):
+// its byte string move copies whole cache lines at any alignment.
+bool ReadFastStringMoves();

@@ -64,6 +64,16 @@ CpuidReadings ReadCpuid() {
     return r;
 }
 
+bool ReadFastStringMoves() {
+    constexpr uint32_t kEnhancedStringMoves = 1u << 9;
+    const CpuidReadings r = ReadCpuid();
+    if (r.leaf0Eax < 7)
+        return false;
+    uint32_t eax, ebx, ecx, edx;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return (ebx & kEnhancedStringMoves) != 0;
+}
+
 uint32_t ReadLargestCacheSize() {
     const CpuidReadings r = ReadCpuid();
     uint32_t largest = 0;

@@ -2,11 +2,10 @@
 
 #include "framework/memory/heap.h"
 #include "framework/memory/heap_bytes.h"
+#include "framework/memory/heap_memory.h"
 #include "framework/memory/ownership_map.h"
 #include "framework/platform/runtime_allocation.h"
 #include "framework/platform/virtual_memory.h"
-
-#include <new>
 
 namespace {
 
@@ -95,10 +94,7 @@ size_t RoutedSize(void* block) {
 }
 
 void* RoutedNew(size_t size) {
-    void* block = CurrentHeap()->Allocate(size);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
+    return AllocateMemory(*CurrentHeap(), static_cast<uint32_t>(size));
 }
 
 void InstallAllocationRouting() {

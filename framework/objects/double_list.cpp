@@ -29,6 +29,17 @@ void TDoubleList::InsertLast(TListElement* element) {
     ++count_;
 }
 
+void TDoubleList::InsertBefore(TListElement* element, TListElement* position) {
+    element->next_ = position;
+    element->prev_ = position->prev_;
+    if (position->prev_)
+        position->prev_->next_ = element;
+    else
+        head_ = element;
+    position->prev_ = element;
+    ++count_;
+}
+
 TListElement* TDoubleList::Remove(TListElement* element) {
     if (!element)
         return nullptr;

@@ -4,8 +4,8 @@
 // destruction. Users iterate from Head() along Next() or from Tail() along
 // Prev(); one that removes the element it stands on takes its Next() first.
 //
-// Not tested, by design: an element given to InsertFirst or InsertLast is in
-// no list, and one given to Remove is in this list. The list has no lock.
+// Not tested, by design: an element given to InsertFirst, InsertLast or
+// InsertBefore is in no list, and one given to Remove is in this list. The list has no lock.
 
 #include "framework/objects/collection.h"
 #include "framework/objects/list_element.h"
@@ -23,6 +23,9 @@ public:
 
     void InsertFirst(TListElement* element);
     void InsertLast(TListElement* element);
+    // Links the element in directly in front of `position`, an element of
+    // this list.
+    void InsertBefore(TListElement* element, TListElement* position);
     // Unlinks the element and returns it, leaving its own links as they
     // were; none gives none.
     TListElement* Remove(TListElement* element);

@@ -1,15 +1,5 @@
 #include "framework/objects/object.h"
 
-#include "framework/memory/heap.h"
-
-void* TObject::operator new(size_t size) {
-    return StringHeap.Allocate(static_cast<uint32_t>(size));
-}
-
-void TObject::operator delete(void* block) {
-    FreeBlock(block);
-}
-
 int32_t TObject::Compare(const TObject*, int32_t) const {
     return -1;
 }

@@ -2,21 +2,19 @@
 // TObject: the root of the framework's object classes, a table of eleven
 // virtual operations and no data. An operation a class does not need keeps a
 // harmless default. Objects made with `new` are blocks of StringHeap and go
-// back through FreeBlock.
+// back through FreeBlock (heap_memory.h).
 
-#include <cstddef>
+#include "framework/memory/heap_memory.h"
+
 #include <cstdint>
 
 class TTreeStream;
 
-class TObject {
+class TObject : public TStringHeapObject {
 public:
     TObject() = default;
     TObject(const TObject&) = default;
     TObject& operator=(const TObject&) = default;
-
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
 
     // Order of `other` relative to this object; the meaning of `mode` is the
     // class's own. Default: -1, so objects without an order are never equal.

@@ -19,10 +19,12 @@ public:
     TSlotSequence(const TSlotSequence&) = delete;
     TSlotSequence& operator=(const TSlotSequence&) = delete;
 
+    // Makes Capacity() at least `count`. Raises when the storage cannot grow,
+    // the sequence then being as it was; so does Append.
     void Reserve(int32_t count);
     void Append(Slot value);
     void AppendPointer(const void* pointer) { Append(reinterpret_cast<uintptr_t>(pointer)); }
-    // Callers pass 0 <= index < Count().
+    // An index outside 0 <= index < Count() changes nothing.
     void RemoveAt(int32_t index);
     void Clear(bool freeStorage);
     void FreeStorage();

@@ -31,32 +31,41 @@ void Partition(Slot*& i, Slot*& j, Slot* pivot, SlotCompare compare, SlotSwapNot
 
 } // namespace
 
+// The smaller part is sorted by recursion and the larger one by going round
+// again, so the depth stays below log2 of the slot count whatever the order.
 void QuickSort(Slot* first, Slot* last, SlotCompare compare, SlotSwapNotification swapped,
                void* userValue) {
+    if (!first || !last || last < first)
+        return;
     Slot* lo = first;
-    while (true) {
-        Slot* pivot = lo + (last - lo) / 2;
+    Slot* hi = last;
+    do {
+        Slot* pivot = lo + (hi - lo) / 2;
         Slot* i = lo;
-        Slot* j = last;
+        Slot* j = hi;
         Partition(i, j, pivot, compare, swapped, userValue);
-        if (lo < j)
-            QuickSort(lo, j, compare, swapped, userValue);
-        if (i >= last)
-            return;
-        lo = i;
-    }
+        // [lo, j] and [i, hi] are left to sort; either may be empty.
+        if (j - lo < hi - i) {
+            if (lo < j)
+                QuickSort(lo, j, compare, swapped, userValue);
+            lo = i;
+        } else {
+            if (i < hi)
+                QuickSort(i, hi, compare, swapped, userValue);
+            hi = j;
+        }
+    } while (lo < hi);
 }
 
+// Keys are compared as signed numbers, so a table may span the whole range.
 const SortedPair* SearchSortedPairs(const int32_t* key, int32_t count, const SortedPair* pairs) {
     int32_t lo = 0;
     int32_t hi = count - 1;
     while (lo <= hi) {
-        int32_t mid = (lo + hi) >> 1;
-        int32_t d = static_cast<int32_t>(static_cast<uint32_t>(pairs[mid].key) -
-                                         static_cast<uint32_t>(*key));
-        if (d == 0)
+        int32_t mid = lo + ((hi - lo) >> 1);
+        if (pairs[mid].key == *key)
             return &pairs[mid];
-        if (d > 0)
+        if (pairs[mid].key > *key)
             hi = mid - 1;
         else
             lo = mid + 1;

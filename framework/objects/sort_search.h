@@ -8,12 +8,13 @@
 using SlotCompare = int (*)(const Slot* a, const Slot* b);
 using SlotSwapNotification = void (*)(Slot* a, Slot* b, void* userValue);
 
-// Sorts the slots from `first` to `last` inclusive (at least one slot).
-// Not stable. `swapped`, when given, hears of every exchange.
+// Sorts the slots from `first` to `last` inclusive; an empty range (`last`
+// before `first`, or null slots) is left alone. Not stable. `swapped`, when given, hears of every
+// exchange.
 void QuickSort(Slot* first, Slot* last, SlotCompare compare, SlotSwapNotification swapped,
                void* userValue);
 
-// A (key, value) pair of a table sorted by ascending key.
+// A (key, value) pair of a table sorted by ascending signed key.
 struct SortedPair {
     int32_t key;
     uint32_t value;

@@ -3,20 +3,25 @@
 
 namespace {
 
-// Largest bit table of entered (position, state) pairs: 4 MiB.
-constexpr uint64_t kEnteredTableBits = uint64_t{1} << 25;
+// Each branch instruction's number among the branches; -1 for the others.
+std::vector<int32_t> NumberBranches(const CompiledPattern& pattern, uint32_t& branches) {
+    std::vector<int32_t> numbers(static_cast<size_t>(pattern.instructionCount), -1);
+    branches = 0;
+    for (int32_t i = 0; i < pattern.instructionCount; ++i)
+        if (pattern.program[i].opcode == kOpBranch)
+            numbers[static_cast<size_t>(i)] = static_cast<int32_t>(branches++);
+    return numbers;
+}
 
 } // namespace
 
 BacktrackingEngine::BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text,
                                        int32_t textLength, CaptureCallback callback,
                                        uintptr_t userValue)
-    : program_(pattern.program), instructionCount_(pattern.instructionCount), text_(text),
-      caseSensitive_(pattern.caseSensitive != 0), callback_(callback), userValue_(userValue) {
-    uint64_t bits = (static_cast<uint64_t>(textLength) + 1) * instructionCount_;
-    if (bits <= kEnteredTableBits)
-        entered_.assign(static_cast<size_t>((bits + 31) / 32), 0);
-}
+    : program_(pattern.program), text_(text), caseSensitive_(pattern.caseSensitive != 0),
+      callback_(callback), userValue_(userValue),
+      branchNumbers_(NumberBranches(pattern, branchCount_)),
+      entered_(static_cast<uint32_t>(textLength) + 1, branchCount_) {}
 
 int32_t BacktrackingEngine::Attempt(int32_t start) {
     choices_.clear();
@@ -99,23 +104,8 @@ bool BacktrackingEngine::Step(int32_t& position, int32_t& state) {
 }
 
 bool BacktrackingEngine::EnteredBefore(int32_t position, int32_t branch) {
-    if (!entered_.empty()) {
-        uint32_t bit = static_cast<uint32_t>(position) * instructionCount_ + branch;
-        uint32_t& word = entered_[bit >> 5];
-        uint32_t mask = 1u << (bit & 31);
-        bool before = (word & mask) != 0;
-        word |= mask;
-        return before;
-    }
-    // Without the table only a loop that consumes nothing is cut. Every loop
-    // goes back through the second successor of a repetition's branch, which
-    // is tried first, so the branch is still on the stack at the same
-    // position when the loop comes round. Positions on the stack never
-    // decrease.
-    for (auto it = choices_.rbegin(); it != choices_.rend() && it->position == position; ++it)
-        if (it->branch == branch)
-            return true;
-    return false;
+    return entered_.Enter(static_cast<uint32_t>(position),
+                          static_cast<uint32_t>(branchNumbers_[static_cast<size_t>(branch)]));
 }
 
 // Resumes the most recent branch on its second way.
@@ -152,17 +142,8 @@ void BacktrackingEngine::ReportCaptures() {
 }
 
 // After an acceptance the branches of the accepting way stay marked as
-// entered, though they did not fail. They lie in the rows from the start to
-// the end of the match, so those rows are cleared for later attempts.
+// entered, though they did not fail. They lie at the positions from the start
+// to the end of the match, which are forgotten for later attempts.
 void BacktrackingEngine::ForgetRows(int32_t first, int32_t last) {
-    if (entered_.empty())
-        return;
-    uint32_t bit = static_cast<uint32_t>(first) * instructionCount_;
-    uint32_t end = (static_cast<uint32_t>(last) + 1) * instructionCount_;
-    for (; bit < end && (bit & 31) != 0; ++bit)
-        entered_[bit >> 5] &= ~(1u << (bit & 31));
-    for (; bit + 32 <= end; bit += 32)
-        entered_[bit >> 5] = 0;
-    for (; bit < end; ++bit)
-        entered_[bit >> 5] &= ~(1u << (bit & 31));
+    entered_.Forget(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
 }

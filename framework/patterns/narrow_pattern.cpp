@@ -93,6 +93,10 @@ public:
     const char* Match(const char* p, const char* pattern);
 
 private:
+    // One level deeper for the rest of the pattern; null once the limit is
+    // passed, for this way and every other.
+    const char* Deeper(const char* p, const char* pattern);
+
     bool Single(const char* p, const char* element, const char* end) const;
     const char* OpenCapture(const char* p, const char* rest);
     const char* CloseCapture(const char* p, const char* rest);
@@ -103,7 +107,19 @@ private:
     const char* ShortestFirst(const char* p, const char* element, const char* end);
 
     NarrowMatchState& state_;
+    int32_t depth_ = 0;
 };
+
+const char* Matcher::Deeper(const char* p, const char* pattern) {
+    if (state_.tooDeep || depth_ == kNarrowMaxDepth) {
+        state_.tooDeep = true;
+        return nullptr;
+    }
+    ++depth_;
+    const char* matched = Match(p, pattern);
+    --depth_;
+    return matched;
+}
 
 const char* Matcher::Match(const char* p, const char* pattern) {
     for (;;) {
@@ -155,8 +171,10 @@ const char* Matcher::Match(const char* p, const char* pattern) {
             return ShortestFirst(p, pattern, end);
         case '?':
             if (Single(p, pattern, end))
-                if (const char* matched = Match(p + 1, end + 1))
+                if (const char* matched = Deeper(p + 1, end + 1))
                     return matched;
+            if (state_.tooDeep)
+                return nullptr;
             pattern = end + 1;
             continue;
         default:
@@ -188,7 +206,7 @@ const char* Matcher::OpenCapture(const char* p, const char* rest) {
     if (state_.captureCount == kNarrowMaxCaptures)
         return nullptr;
     state_.captures[state_.captureCount++] = {p, kNarrowCaptureOpen};
-    const char* matched = Match(p, rest);
+    const char* matched = Deeper(p, rest);
     if (!matched)
         --state_.captureCount;
     return matched;
@@ -204,7 +222,7 @@ const char* Matcher::CloseCapture(const char* p, const char* rest) {
     NarrowCapture& capture = state_.captures[index];
     int32_t before = capture.length;
     capture.length = static_cast<int32_t>(p - capture.start);
-    const char* matched = Match(p, rest);
+    const char* matched = Deeper(p, rest);
     if (!matched)
         capture.length = before;
     return matched;
@@ -252,17 +270,17 @@ const char* Matcher::LongestFirst(const char* p, const char* element, const char
     int32_t run = 0;
     while (Single(p + run, element, end))
         ++run;
-    for (; run >= 0; --run)
-        if (const char* matched = Match(p + run, end + 1))
+    for (; run >= 0 && !state_.tooDeep; --run)
+        if (const char* matched = Deeper(p + run, end + 1))
             return matched;
     return nullptr;
 }
 
 const char* Matcher::ShortestFirst(const char* p, const char* element, const char* end) {
     for (;;) {
-        if (const char* matched = Match(p, end + 1))
+        if (const char* matched = Deeper(p, end + 1))
             return matched;
-        if (!Single(p, element, end))
+        if (state_.tooDeep || !Single(p, element, end))
             return nullptr;
         ++p;
     }
@@ -271,6 +289,7 @@ const char* Matcher::ShortestFirst(const char* p, const char* element, const cha
 } // namespace
 
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
+    state.tooDeep = false;
     return Matcher(state).Match(position, pattern);
 }
 
@@ -287,7 +306,7 @@ void FindFirst(const char* pattern, const char* text, TString<char>& out) {
             out = TString<char>(start, static_cast<int32_t>(end - start));
             return;
         }
-        if (start == state.textEnd)
+        if (state.tooDeep || start == state.textEnd)
             return;
     }
 }

@@ -10,12 +10,19 @@
 // characters, "/f" without a set, a set without its "]", more than 32
 // captures, a ")" before any capture) matches nothing; the matcher reads
 // neither past the pattern's terminating zero nor past the capture table.
+//
+// The matcher goes one level deeper for every quantified element and every
+// capture mark on the way. A pattern that needs more than kNarrowMaxDepth
+// levels is refused as a whole: the match fails and the state says so, and
+// FindFirst tries no further start (a refusal of one way only would give
+// wrong matches).
 
 #include "framework/strings/tstring.h"
 
 #include <cstdint>
 
 constexpr int32_t kNarrowMaxCaptures = 32;
+constexpr int32_t kNarrowMaxDepth = 200;
 constexpr int32_t kNarrowCaptureOpen = -1; // length of a capture not closed yet
 
 struct NarrowCapture {
@@ -28,6 +35,7 @@ struct NarrowMatchState {
     const char* textEnd; // just past the last character
     int32_t captureCount;
     NarrowCapture captures[kNarrowMaxCaptures];
+    bool tooDeep = false; // set when the pattern needed more than kNarrowMaxDepth levels
 };
 
 // Matches the zero-terminated `pattern` at `position` of the state's text;

@@ -32,6 +32,7 @@ private:
     const StateSet& Closure();
     int32_t Intern(const StateSet& set);
     bool Takes(int32_t state, uint32_t c) const;
+    void EncodeEntries();
 
     const PatternInstruction* program_;
     int32_t count_;
@@ -63,12 +64,41 @@ bool AutomatonBuilder::Build() {
             int32_t target = Intern(Closure());
             if (target < 0)
                 return false;
-            automaton_.transitions_.push_back(static_cast<uint16_t>(target));
+            automaton_.transitions_.push_back(static_cast<uint32_t>(target));
         }
     }
-    for (const StateSet& set : sets_)
-        automaton_.accepting_.push_back(!set.empty() && set.back() == -1);
+    EncodeEntries();
     return true;
+}
+
+// Turns the transitions' target states into entries (see PatternAutomaton)
+// and fills the quick classes and the stay sets.
+void AutomatonBuilder::EncodeEntries() {
+    using A = PatternAutomaton;
+    static_assert(kMaxStates * kMaxClasses <= A::kRow && kMaxStates <= A::kStateMask,
+                  "rows and states fit in an entry");
+    const uint32_t classes = automaton_.classCount_;
+    for (uint32_t c = 0; c < 128; ++c) {
+        const bool lowers = !automaton_.caseSensitive_ && c >= 'A' && c <= 'Z';
+        automaton_.quickClasses_[c] = lowers ? A::kSlowClass : automaton_.asciiClasses_[c];
+    }
+    std::vector<uint32_t>& stays = automaton_.stays_;
+    stays.assign(sets_.size() * A::kStayWords, 0);
+    for (uint32_t state = 0; state < sets_.size(); ++state) {
+        for (uint32_t c = 1; c < 128; ++c) {
+            const uint8_t k = automaton_.quickClasses_[c];
+            if (k != A::kSlowClass && automaton_.transitions_[state * classes + k] == state)
+                stays[state * A::kStayWords + c / 32] |= 1u << (c % 32);
+        }
+    }
+    auto entryOf = [&](uint32_t state) {
+        const StateSet& set = sets_[state];
+        const bool accepts = !set.empty() && set.back() == -1;
+        return state * classes | state << A::kStateShift | (accepts ? A::kAccepting : 0);
+    };
+    for (uint32_t& transition : automaton_.transitions_)
+        transition = entryOf(transition);
+    automaton_.startEntry_ = entryOf(A::kStart);
 }
 
 // Only branches, literals, any character and sets, and no captures.
@@ -182,20 +212,39 @@ uint32_t PatternAutomaton::ClassOf(uint32_t c) const {
     return c < 128 ? asciiClasses_[c] : SearchClass(c);
 }
 
+uint32_t PatternAutomaton::SlowClassOf(uint32_t raw) const {
+    return ClassOf(caseSensitive_ ? raw : LowerCharacter(raw));
+}
+
+const WideChar* PatternAutomaton::SkipStays(uint32_t entry, const WideChar* p) const {
+    const uint32_t* stay = &stays_[(entry >> kStateShift & kStateMask) * kStayWords];
+    for (;; ++p) {
+        const uint32_t raw = static_cast<uint16_t>(*p);
+        if (raw >= 128 || !(stay[raw / 32] >> (raw % 32) & 1))
+            return p;
+    }
+}
+
+// One table step per character, but for runs on which the state stays,
+// which need no step: the entry gives the row of the next lookup and whether
+// the state reached accepts.
 int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start) const {
-    const uint16_t* transitions = transitions_.data();
-    const uint8_t* accepting = accepting_.data();
+    const uint32_t* transitions = transitions_.data();
+    const WideChar* const from = text + start;
     int32_t result = -1;
-    uint32_t state = kStart;
-    for (int32_t position = start;; ++position) {
-        if (accepting[state])
-            result = position - start;
-        uint32_t raw = static_cast<uint16_t>(text[position]);
+    uint32_t entry = startEntry_;
+    for (const WideChar* p = from;; ++p) {
+        p = SkipStays(entry, p);
+        if (entry & kAccepting)
+            result = static_cast<int32_t>(p - from);
+        const uint32_t raw = static_cast<uint16_t>(*p);
         if (raw == 0)
             return result;
-        uint32_t c = caseSensitive_ ? raw : LowerCharacter(raw);
-        state = transitions[state * classCount_ + ClassOf(c)];
-        if (state == kDead)
+        uint32_t k = raw < 128 ? quickClasses_[raw] : kSlowClass;
+        if (k == kSlowClass)
+            k = SlowClassOf(raw);
+        entry = transitions[(entry & kRow) + k];
+        if (entry == kDead)
             return result;
     }
 }

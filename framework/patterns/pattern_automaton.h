@@ -24,18 +24,39 @@ public:
     int32_t Attempt(const WideChar* text, int32_t start) const;
 
 private:
-    static constexpr uint16_t kDead = 0;
-    static constexpr uint16_t kStart = 1;
+    static constexpr uint32_t kDead = 0;
+    static constexpr uint32_t kStart = 1;
+    // A transition entry tells the target state: its row (the state times
+    // the class count) in the low 16 bits, the state above them, and the top
+    // bit when it accepts. The dead state's entry is 0.
+    static constexpr uint32_t kRow = 0xFFFF;
+    static constexpr uint32_t kStateShift = 16;
+    static constexpr uint32_t kStateMask = 0x7FFF;
+    static constexpr uint32_t kAccepting = 0x80000000;
+    // In the quick classes: the character needs lowering or a search.
+    static constexpr uint8_t kSlowClass = 0xFF;
+    // A 128-bit set of codes below 128, one per state.
+    static constexpr uint32_t kStayWords = 4;
 
     uint32_t ClassOf(uint32_t c) const;
     uint32_t SearchClass(uint32_t c) const;
+    uint32_t SlowClassOf(uint32_t raw) const;
+    // Past the characters that lead the entry's state back to itself.
+    const WideChar* SkipStays(uint32_t entry, const WideChar* p) const;
 
     bool caseSensitive_ = true;
     uint32_t classCount_ = 0;
     std::vector<uint32_t> classStarts_; // ascending; class k holds [start k, start k+1)
     uint8_t asciiClasses_[128] = {};
-    std::vector<uint16_t> transitions_; // [state * classCount_ + class]
-    std::vector<uint8_t> accepting_;
+    // The class of each unlowered code below 128 where no lowering can
+    // change it, else kSlowClass: the capitals of a case-insensitive pattern,
+    // whose lower case is the locale's to tell.
+    uint8_t quickClasses_[128] = {};
+    std::vector<uint32_t> transitions_; // entries, [row + class]
+    uint32_t startEntry_ = 0;
+    // Per state, the quick-class codes (never 0) on which it stays: runs of
+    // them are passed over without a table step per character.
+    std::vector<uint32_t> stays_; // [state * kStayWords + code / 32]
 
     friend class AutomatonBuilder;
 };

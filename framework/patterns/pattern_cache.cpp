@@ -42,20 +42,29 @@ PatternCache& Cache() {
     return *gCache;
 }
 
-// The cached text holds no zero, so a shorter key differs at its terminator.
+// The cached text holds no zero, so a shorter key differs at its
+// terminator. Four characters per round; each character of the key is read
+// only after those before it matched, so nothing past its terminator is.
 bool SameText(const TString<WideChar>& source, const WideChar* text) {
     const WideChar* cached = source.Text();
-    int32_t length = source.Length();
-    for (int32_t i = 0; i < length; ++i)
+    const int32_t length = source.Length();
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4)
+        if (cached[i] != text[i] || cached[i + 1] != text[i + 1] || cached[i + 2] != text[i + 2] ||
+            cached[i + 3] != text[i + 3])
+            return false;
+    for (; i < length; ++i)
         if (cached[i] != text[i])
             return false;
     return text[length] == 0;
 }
 
+// The flag first, then the text, whose first characters tell most misses
+// apart, and the table last.
 bool Matches(const CompiledPattern& pattern, const WideChar* text, bool caseSensitive,
              const SpecialCharacters& special) {
-    return pattern.caseSensitive == caseSensitive && pattern.special == special &&
-           SameText(pattern.source, text);
+    return pattern.caseSensitive == caseSensitive && SameText(pattern.source, text) &&
+           pattern.special == special;
 }
 
 // Moves the slot at `index` to slot 0; the slots before it move up by one.
@@ -103,7 +112,8 @@ PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool 
     const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
     int32_t hit = FindCached(cache, text, caseSensitive, special);
     if (hit >= 0) {
-        MoveToFront(cache, hit);
+        if (hit > 0)
+            MoveToFront(cache, hit);
         handle = cache.slots[0];
         return handle;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kGrowth = 50; // instructions added at a time
+constexpr int32_t kGrowth = 50; // instructions added at least at a time
 constexpr int32_t kFailed = -1;
 constexpr int32_t kMaxCaptureNesting = 31;
 constexpr int32_t kMaxCaptures = 128; // capture numbers are 8-bit counts
@@ -122,17 +122,20 @@ bool PatternCompiler::Available(int32_t count) const {
 }
 
 // Writes the instruction at the next free index. One index beyond it is
-// always allocated, which is where the accepting state finally goes.
+// always allocated, which is where the accepting state finally goes. The
+// program grows by half its size, so that long patterns compile in linear
+// time.
 int32_t PatternCompiler::Emit(int32_t operand, int32_t opcode, int32_t next1, int32_t next2) {
     int32_t index = next_++;
     program_[index] = {operand, opcode, next1, next2};
     if (next_ == capacity_ - 1) {
-        auto* grown = static_cast<PatternInstruction*>(
-            std::realloc(program_, (capacity_ + kGrowth) * sizeof(PatternInstruction)));
+        const int32_t added = capacity_ / 2 > kGrowth ? capacity_ / 2 : kGrowth;
+        auto* grown = static_cast<PatternInstruction*>(std::realloc(
+            program_, static_cast<size_t>(capacity_ + added) * sizeof(PatternInstruction)));
         if (!grown)
             return kFailed;
         program_ = grown;
-        capacity_ += kGrowth;
+        capacity_ += added;
     }
     return index;
 }

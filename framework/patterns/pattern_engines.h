@@ -4,6 +4,7 @@
 // (a program without captures can be run by either).
 
 #include "framework/patterns/compiled_pattern.h"
+#include "framework/patterns/entered_record.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,10 +58,9 @@ private:
 // Choice points live on a heap stack, so long texts cannot exhaust the
 // machine stack. A branch entered a second time at the same position is a
 // dead end: either the first visit failed already or it is still running,
-// which means a loop that consumes nothing. When (positions x states) fits a
-// small bit table, every branch is remembered that way, which bounds the
-// work by the table's size; otherwise only the branches on the current way
-// are checked.
+// which means a loop that consumes nothing. Every pair entered is remembered
+// (entered_record.h), which bounds the work by the number of (position,
+// branch) pairs.
 class BacktrackingEngine {
 public:
     BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text, int32_t textLength,
@@ -88,13 +88,14 @@ private:
     void ForgetRows(int32_t first, int32_t last);
 
     const PatternInstruction* program_;
-    int32_t instructionCount_;
     const WideChar* text_;
     bool caseSensitive_;
     CaptureCallback callback_;
     uintptr_t userValue_;
+    uint32_t branchCount_ = 0;
+    std::vector<int32_t> branchNumbers_; // by instruction; -1 for all but branches
+    EnteredRecord entered_;
     std::vector<ChoicePoint> choices_;
     std::vector<CaptureRecord> records_;
     std::vector<int32_t> openRecords_;
-    std::vector<uint32_t> entered_; // bit table (position x state), or empty
 };

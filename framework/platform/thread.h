@@ -16,10 +16,10 @@ ThreadHandle CreateHeldThread(ThreadEntry entry, void* argument);
 // handle is closed.
 void ReleaseHeldThread(ThreadHandle thread);
 
-enum class WaitOutcome { Ended, TimedOut, Failed };
-
-// Waits without a time limit until the thread has ended.
-WaitOutcome WaitForThread(ThreadHandle thread);
+// Waits without a time limit until the thread has ended: true then; false
+// when the wait failed (a null handle, or the calling thread itself, which
+// can never see its own end).
+bool WaitForThread(ThreadHandle thread);
 
 // Gives up the handle; a thread still running goes on without it.
 void CloseThread(ThreadHandle thread);

@@ -6,7 +6,10 @@ template <typename CharT>
 int32_t LString<CharT>::Compare(const TObject* other, int32_t mode) const {
     if (!other)
         return 1;
-    const auto& text = static_cast<const TString<CharT>&>(*static_cast<const LString*>(other));
+    const auto* item = dynamic_cast<const LString*>(other);
+    if (!item)
+        return TObject::Compare(other, mode);
+    const TString<CharT>& text = *item;
     return mode != 0 ? CompareNoCase(*this, text) : CompareOrdinal(*this, text);
 }
 

@@ -16,7 +16,8 @@ public:
     }
     ~LString() override = default;
 
-    // A null `other` sorts before every text.
+    // A null `other` sorts before every text; an object that is not an
+    // LString of the same character type has no order with it (-1).
     int32_t Compare(const TObject* other, int32_t mode) const override;
     TObject* Clone(uintptr_t reserved) const override;
 };

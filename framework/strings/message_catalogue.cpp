@@ -2,8 +2,10 @@
 
 #include "framework/platform/string_resource.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -73,20 +75,45 @@ const char* BuiltInText(int32_t id) {
     return nullptr;
 }
 
-// A copy of the executable's string resource, kept for the life of the
-// process, or null when there is none.
+// The copies of string resources handed out so far, one per id, kept for
+// the life of the process.
+struct ResourceCopy {
+    ResourceCopy* next;
+    int32_t id;
+    char text[1];
+};
+
+std::mutex gResourceCopiesLock;
+ResourceCopy* gResourceCopies = nullptr;
+
+const char* KnownCopy(int32_t id) {
+    for (const ResourceCopy* copy = gResourceCopies; copy; copy = copy->next)
+        if (copy->id == id)
+            return copy->text;
+    return nullptr;
+}
+
+// The copy of the executable's string resource, made at its first request, or
+// null when there is none (or no memory for the copy).
 const char* ResourceText(int32_t id) {
+    std::lock_guard<std::mutex> hold(gResourceCopiesLock);
+    if (const char* known = KnownCopy(id))
+        return known;
     char buffer[kResourceBufferSize];
     int32_t length =
         platform::LoadOwnStringResource(static_cast<uint32_t>(id), buffer, kResourceLimit);
     if (length <= 0)
         return nullptr;
-    auto* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    auto* copy = static_cast<ResourceCopy*>(
+        std::malloc(offsetof(ResourceCopy, text) + static_cast<size_t>(length) + 1));
     if (!copy)
         return nullptr;
-    std::memcpy(copy, buffer, static_cast<size_t>(length));
-    copy[length] = 0;
-    return copy;
+    std::memcpy(copy->text, buffer, static_cast<size_t>(length));
+    copy->text[length] = 0;
+    copy->id = id;
+    copy->next = gResourceCopies;
+    gResourceCopies = copy;
+    return copy->text;
 }
 
 } // namespace

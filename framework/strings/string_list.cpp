@@ -9,6 +9,7 @@
 namespace {
 
 template <typename CharT> constexpr CharT kBlanks[] = {' ', '\t', 0};
+constexpr WideChar kNoSeparators[] = {0};
 
 // Characters of a list of zero-terminated items ended by an empty item, up
 // to the last item's terminator.
@@ -40,22 +41,31 @@ bool IsSeparator(WideChar ch, const WideChar* separators) {
     return false;
 }
 
-} // namespace
-
-void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim) {
-    target.DeleteAll();
-    if (!text)
-        return;
-    bool itemList = !separators || *separators == 0;
-    int32_t length = itemList ? ItemListLength(text) : TextLength(text);
+// Cuts the first `length` characters at every zero and every separator.
+void SplitCounted(TDoubleList& target, const WideChar* text, int32_t length,
+                  const WideChar* separators, bool trim) {
     int32_t start = 0;
     while (start < length) {
         int32_t end = start;
-        while (end < length && text[end] != 0 && (itemList || !IsSeparator(text[end], separators)))
+        while (end < length && text[end] != 0 && !IsSeparator(text[end], separators))
             ++end;
         AppendPiece(target, text + start, end - start, trim);
         start = end + 1;
     }
+}
+
+} // namespace
+
+void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim) {
+    target.DeleteAll();
+    if (text)
+        SplitCounted(target, text, TextLength(text), separators ? separators : kNoSeparators, trim);
+}
+
+void SplitItemList(TDoubleList& target, const WideChar* items, bool trim) {
+    target.DeleteAll();
+    if (items)
+        SplitCounted(target, items, ItemListLength(items), kNoSeparators, trim);
 }
 
 void SplitPath(TDoubleList& target, const char* text) {

@@ -13,8 +13,10 @@
 #include "framework/objects/slot_sequence.h"
 #include "framework/strings/tstring.h"
 
-// Appends one slot holding `text`, sharing its buffer.
+// Appends one slot holding `text`, sharing its buffer. The sequence grows
+// before the reference is taken, so a refused growth leaves both as they were.
 template <typename CharT> void AppendString(TSlotSequence& list, const TString<CharT>& text) {
+    list.Reserve(list.Count() + 1);
     list.Append(text.ShareAsSlot());
 }
 
@@ -30,11 +32,16 @@ template <typename CharT> void ReleaseStrings(TSlotSequence& list) {
     list.Clear(true);
 }
 
-// Cuts `text` into the maximal runs of characters not in `separators`, one
-// LString<WideChar> each; with `trim`, blanks (space, tab) are trimmed from
-// both ends and pieces left empty are dropped. A null or empty separator set
-// reads `text` as zero-terminated items ended by an empty item.
+// Cuts the zero-terminated `text` into the maximal runs of characters not in
+// `separators`, one LString<WideChar> each; with `trim`, blanks (space, tab)
+// are trimmed from both ends and pieces left empty are dropped. A null or
+// empty separator set separates nothing: the whole text is one piece. The
+// text is never read past its terminator.
 void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim);
+
+// Cuts a list of zero-terminated items ended by an empty item (two zeros in
+// a row), one LString<WideChar> per item, trimmed as by SplitToList.
+void SplitItemList(TDoubleList& target, const WideChar* items, bool trim);
 
 // Cuts a '/'-separated narrow path into its trimmed, non-empty pieces, one
 // LString<char> each; the text is read as multi-byte text.

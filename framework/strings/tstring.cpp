@@ -1,7 +1,7 @@
 #include "framework/strings/tstring.h"
 
 #include "framework/memory/block.h"
-#include "framework/memory/heap.h"
+#include "framework/memory/heap_memory.h"
 #include "framework/platform/code_page.h"
 #include "framework/platform/init_order.h"
 #include "framework/strings/multibyte_text.h"
@@ -14,23 +14,18 @@
 
 namespace {
 
-constexpr uint32_t RoundUp8(uint64_t bytes) {
-    if (bytes == 0)
-        return 8;
-    uint64_t rounded = (bytes + 7) & ~uint64_t{7};
-    // A size beyond 32 bits can never be served; asking for the largest
-    // request makes the heap refuse it the regular way.
-    return rounded > UINT32_MAX ? UINT32_MAX & ~7u : static_cast<uint32_t>(rounded);
+// Rounds up to a multiple of 8, at least 8. Counts here stay far below 2^63.
+constexpr uint64_t RoundUp8(uint64_t count) {
+    return count == 0 ? 8 : (count + 7) & ~uint64_t{7};
 }
 
 // Capacity in bytes of a buffer built for exactly `count` characters.
 template <typename CharT> uint32_t CapacityFor(int64_t count) {
-    return RoundUp8((static_cast<uint64_t>(count) + 1) * sizeof(CharT));
+    return CheckedSize(RoundUp8((static_cast<uint64_t>(count) + 1) * sizeof(CharT)), 1);
 }
 
 uint32_t BlockBytesFor(uint32_t capacity) {
-    return capacity > UINT32_MAX - sizeof(TStringHeader) ? UINT32_MAX
-                                                         : capacity + sizeof(TStringHeader);
+    return CheckedSize(capacity, 1, sizeof(TStringHeader));
 }
 
 TStringHeader* HeaderOf(void* text) {
@@ -40,7 +35,7 @@ TStringHeader* HeaderOf(void* text) {
 // A new buffer with reference count 1; the caller writes the characters and
 // the terminator.
 template <typename CharT> CharT* NewBuffer(uint32_t capacity, int32_t length) {
-    auto* header = static_cast<TStringHeader*>(StringHeap.Allocate(BlockBytesFor(capacity)));
+    auto* header = static_cast<TStringHeader*>(AllocateMemory(StringHeap, BlockBytesFor(capacity)));
     header->length = length;
     header->capacity = capacity;
     header->refCount = 1;
@@ -171,7 +166,7 @@ WideChar* WidenToNewBuffer(const char* source, int32_t count) {
 // one, otherwise the low 8 bits of each character up to the first character
 // whose low 8 bits are zero.
 char* NarrowToNewBuffer(const WideChar* source, int32_t count) {
-    uint32_t capacity = RoundUp8(2 * static_cast<uint64_t>(count) + 1);
+    uint32_t capacity = CheckedSize(RoundUp8(2 * static_cast<uint64_t>(count) + 1), 1);
     char* text = NewBuffer<char>(capacity, 0);
     int32_t length = 0;
     if (ConvertsByteByByte()) {
@@ -307,20 +302,32 @@ template <typename CharT> void TString<CharT>::Clear() {
 }
 
 template <typename CharT> void TString<CharT>::MakeUnique(int32_t count) {
-    TStringHeader* old = Header();
-    if (old->refCount == 1)
+    if (RefCount() == 1)
         return;
-    uint32_t capacity = old->capacity;
+    uint32_t capacity = Capacity();
     if (count != 0 && CapacityFor<CharT>(count) > capacity)
         capacity = CapacityFor<CharT>(count);
-    // The old buffer stays held until the copy exists, so a refused block
-    // leaves this string as it was.
-    auto* fresh = static_cast<TStringHeader*>(StringHeap.Allocate(BlockBytesFor(capacity)));
+    TakeOwnCopy(capacity);
+}
+
+// The old buffer stays held until the copy exists, so a refused block leaves
+// this string as it was. `capacity` is at least the old one.
+template <typename CharT> void TString<CharT>::TakeOwnCopy(uint32_t capacity) {
+    TStringHeader* old = Header();
+    auto* fresh = static_cast<TStringHeader*>(AllocateMemory(StringHeap, BlockBytesFor(capacity)));
     BlockCopy(static_cast<int32_t>(sizeof(TStringHeader) + old->capacity), old, fresh);
     fresh->capacity = capacity;
     fresh->refCount = 1;
     --old->refCount;
     text_ = reinterpret_cast<CharT*>(fresh + 1);
+}
+
+// A refused block leaves the buffer as it was.
+template <typename CharT> void TString<CharT>::ResizeOwnBuffer(uint32_t capacity) {
+    auto* header = static_cast<TStringHeader*>(
+        ReallocateMemory(StringHeap, Header(), BlockBytesFor(capacity)));
+    header->capacity = capacity;
+    text_ = reinterpret_cast<CharT*>(header + 1);
 }
 
 template <typename CharT> CharT* TString<CharT>::GetBuffer() {
@@ -329,17 +336,12 @@ template <typename CharT> CharT* TString<CharT>::GetBuffer() {
 }
 
 template <typename CharT> void TString<CharT>::Reserve(int32_t count) {
-    MakeUnique(0);
+    MakeUnique(count > 0 ? count : 0);
     if (count < 0)
         return;
     uint64_t needed = (static_cast<uint64_t>(count) + 1) * sizeof(CharT);
-    if (Capacity() >= needed)
-        return;
-    uint32_t capacity = CapacityFor<CharT>(count);
-    auto* header =
-        static_cast<TStringHeader*>(StringHeap.Reallocate(Header(), BlockBytesFor(capacity)));
-    header->capacity = capacity;
-    text_ = reinterpret_cast<CharT*>(header + 1);
+    if (Capacity() < needed)
+        ResizeOwnBuffer(CapacityFor<CharT>(count));
 }
 
 template <typename CharT> void TString<CharT>::SetLength(int32_t count) {
@@ -358,26 +360,41 @@ template <typename CharT> void TString<CharT>::SetLength(int32_t count) {
     Header()->length = count;
 }
 
-// Makes room for `added` more characters: when the buffer is full, grows it
-// to the new length plus a tenth of the old one, rounded up to 8 characters.
+// Gives the string a buffer of its own with room for `added` more
+// characters: a full buffer grows to the new length plus a tenth of the old
+// one, rounded up to 8 characters. A refused growth leaves the string as it
+// was.
 template <typename CharT> void TString<CharT>::GrowFor(int32_t added) {
     int64_t length = Length();
-    if (Capacity() / sizeof(CharT) > static_cast<uint64_t>(length + added))
+    if (Capacity() / sizeof(CharT) > static_cast<uint64_t>(length + added)) {
+        MakeUnique(0);
         return;
-    uint32_t chars = RoundUp8(static_cast<uint64_t>(length + length / 10 + added + 1));
-    uint64_t bytes = static_cast<uint64_t>(chars) * sizeof(CharT);
-    uint32_t capacity = bytes > UINT32_MAX ? UINT32_MAX & ~7u : static_cast<uint32_t>(bytes);
-    auto* header =
-        static_cast<TStringHeader*>(StringHeap.Reallocate(Header(), BlockBytesFor(capacity)));
-    header->capacity = capacity;
-    text_ = reinterpret_cast<CharT*>(header + 1);
+    }
+    uint64_t chars = RoundUp8(static_cast<uint64_t>(length + length / 10 + added + 1));
+    uint32_t capacity = CheckedSize(chars, sizeof(CharT));
+    if (RefCount() != 1)
+        TakeOwnCopy(capacity);
+    else
+        ResizeOwnBuffer(capacity);
+}
+
+template <typename CharT> bool TString<CharT>::InOwnBuffer(const CharT* text) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(text_);
+    return at >= start && at - start < Capacity();
 }
 
 template <typename CharT>
 void TString<CharT>::InsertChars(int32_t position, const CharT* source, int32_t count) {
     if (count <= 0)
         return;
-    MakeUnique(0);
+    if (InOwnBuffer(source)) {
+        // The growth may free the buffer and the move shifts the source:
+        // insert from a copy of its own.
+        TString copy(source, count);
+        InsertChars(position, copy.Text(), count);
+        return;
+    }
     int32_t length = Length();
     if (static_cast<uint32_t>(position) > static_cast<uint32_t>(length))
         position = length;
@@ -420,15 +437,7 @@ void TString<char>::InsertString(int32_t position, const TString& other, int32_t
     uint32_t available = static_cast<uint32_t>(other.Length());
     int32_t taken = static_cast<int32_t>(
         static_cast<uint32_t>(count) < available ? static_cast<uint32_t>(count) : available);
-    if (taken == 0)
-        return;
-    if (&other == this) {
-        // Growing this buffer would move the source under the copy.
-        TString source = Duplicate();
-        InsertChars(position, source.Text(), taken);
-    } else {
-        InsertChars(position, other.Text(), taken);
-    }
+    InsertChars(position, other.Text(), taken);
 }
 
 template <> void TString<WideChar>::Erase(int32_t position, int32_t count) {

@@ -112,7 +112,7 @@ public:
         }
         InsertChars(position, &ch, 1);
     }
-    // The source must not lie in this string's own buffer.
+    // The source may lie in this string's own buffer.
     void InsertChars(int32_t position, const CharT* source, int32_t count);
     void InsertText(int32_t position, const CharT* text);
     // Narrow text only: the first `count` characters of `other`, which may be
@@ -141,6 +141,9 @@ private:
     void Release();
     void AdoptEmpty();
     void GrowFor(int32_t added);
+    void TakeOwnCopy(uint32_t capacity);
+    void ResizeOwnBuffer(uint32_t capacity);
+    bool InOwnBuffer(const CharT* text) const;
 
     CharT* text_;
 };

@@ -18,7 +18,7 @@ KV_INIT_STAGE(kv::init::DefaultException) StartupThread gStartupThread;
 // sender's to reclaim. The copy has buffers of its own: string reference
 // counts are not atomic, so a buffer must not be shared with another thread.
 template <typename Post> void PostCopy(const TException& record, Post post) {
-    TException* copy = NewInStringHeapOrNull<TException>(record, TException::kOwnBuffers);
+    TException* copy = NewInStringHeap<TException>(record, TException::kOwnBuffers);
     if (!post(reinterpret_cast<intptr_t>(copy)))
         delete copy;
 }

@@ -3,10 +3,10 @@
 #include "framework/platform/init_order.h"
 
 TSharedText::TSharedText(const TNarrowString& text)
-    : holder_(NewInStringHeapOrNull<TNarrowString>(text)) {}
+    : holder_(NewInStringHeap<TNarrowString>(text)) {}
 
 TSharedText::TSharedText(const TSharedText& other)
-    : holder_(other.holder_ ? NewInStringHeapOrNull<TNarrowString>(*other.holder_) : nullptr) {}
+    : holder_(other.holder_ ? NewInStringHeap<TNarrowString>(*other.holder_) : nullptr) {}
 
 TSharedText::~TSharedText() {
     if (!holder_)
@@ -19,13 +19,13 @@ TSharedText::~TSharedText() {
 TSharedText TSharedText::CopyOf(const char* text) {
     if (!text || *text == 0)
         return TSharedText();
-    return TSharedText(NewInStringHeapOrNull<TNarrowString>(text));
+    return TSharedText(NewInStringHeap<TNarrowString>(text));
 }
 
 TSharedText TSharedText::DuplicateOf(const TSharedText& other) {
     if (!other.holder_)
         return TSharedText();
-    return TSharedText(NewInStringHeapOrNull<TNarrowString>(other.holder_->Duplicate()));
+    return TSharedText(NewInStringHeap<TNarrowString>(other.holder_->Duplicate()));
 }
 
 // Built from the shared empty string in the start-up stage after the

@@ -8,8 +8,8 @@
 // One posted to a thread or a window (see error_post.h) is made on the heap
 // and belongs to its receiver, who ends it with `delete`.
 
+#include "framework/memory/heap_memory.h"
 #include "framework/strings/tstring.h"
-#include "framework/threads/heap_object.h"
 
 #include <cstdint>
 
@@ -44,7 +44,6 @@ public:
     AException(const AException& other);
     AException& operator=(const AException&) = delete;
 
-    // Null only when its holder could not be made.
     const TNarrowString* Text() const { return text_.Get(); }
 
     // The process-wide default, whose text is the shared empty string.

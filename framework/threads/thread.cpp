@@ -33,7 +33,7 @@ bool TThread::Start() {
 bool TThread::Join() {
     if (!handle_)
         return true;
-    if (platform::WaitForThread(handle_) == platform::WaitOutcome::TimedOut)
+    if (!platform::WaitForThread(handle_))
         return false;
     platform::CloseThread(handle_);
     handle_ = nullptr;

@@ -24,8 +24,8 @@ public:
     bool Start();
 
     // Waits for the thread to end and closes its handle. True when there is
-    // no thread (any more); false only when the wait timed out, in which case
-    // the handle stays.
+    // no thread (any more); false when the wait failed (as it does on the
+    // thread itself), in which case the handle stays.
     bool Join();
 
     bool JoinsOnDestruction() const { return (flags_ & kJoinOnDestruction) != 0; }

@@ -19,7 +19,12 @@ bool AttachThread() {
     std::setlocale(LC_NUMERIC, "C");
     if (gContextSlot == platform::kNoThreadSlot || CurrentThreadContext())
         return false;
-    TThreadContext* context = NewInStringHeapOrNull<TThreadContext>();
+    // A thread whose context cannot be made runs without one.
+    TThreadContext* context = nullptr;
+    try {
+        context = new TThreadContext;
+    } catch (...) {
+    }
     if (!platform::SetThreadSlot(gContextSlot, context)) {
         delete context;
         return false;

@@ -6,8 +6,8 @@
 // user's default, then numbers back to "C", so that number text written and
 // read through the run time always uses a point as decimal separator.
 
+#include "framework/memory/heap_memory.h"
 #include "framework/objects/double_list.h"
-#include "framework/threads/heap_object.h"
 
 #include <cstdint>
 

@@ -7,14 +7,16 @@ namespace {
 
 constexpr char kMainWindowClass[] = "KorvaneFrame";
 
-// Sends the command line exactly as received, terminator included, and
-// returns once the window has handled it.
-void SendHandOverRecord(HWND window, const char* commandLine) {
+// Sends the command line exactly as received, terminator included. True once
+// the window has handled it; false when it did not in time or is hung.
+bool SendHandOverRecord(HWND window, const char* commandLine) {
     COPYDATASTRUCT record{};
     record.dwData = 0;
     record.cbData = static_cast<DWORD>(std::strlen(commandLine) + 1);
     record.lpData = const_cast<char*>(commandLine);
-    SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record),
+                               SMTO_ABORTIFHUNG, kHandOverTimeoutMs, &answer) != 0;
 }
 
 } // namespace
@@ -25,21 +27,20 @@ void ActivateWindow(HWND window) {
         ShowWindow(window, SW_RESTORE);
 }
 
-int HandOverOrStart(HANDLE event, const char* commandLine, int showCommand) {
+int HandOverOrStart(HANDLE event, const LaunchText& text, int showCommand) {
     HWND window = FindWindowA(kMainWindowClass, nullptr);
     if (!window)
-        return StartApplication(event, commandLine, showCommand);
+        return StartApplication(event, text, showCommand);
 
-    switch (DecideHandOver(commandLine)) {
+    switch (DecideHandOver(text.narrow)) {
     case HandOverAction::StartApplication:
-        return StartApplication(event, commandLine, showCommand);
+        return StartApplication(event, text, showCommand);
     case HandOverAction::ActivateOnly:
         ActivateWindow(window);
         return 0;
     case HandOverAction::ActivateAndSend:
         ActivateWindow(window);
-        SendHandOverRecord(window, commandLine);
-        return 0;
+        return SendHandOverRecord(window, text.narrow) ? 0 : 1;
     }
     return 1;
 }

@@ -1,8 +1,75 @@
+#include "framework/files/file_name.h"
+#include "launcher/application_command_line.h"
+#include "launcher/application_path.h"
 #include "launcher/win32/launcher.h"
+#include "launcher/win32/startup_screen.h"
 
-// Interim form: the application start with its hand-shake and startup screen
-// is not built yet, so no application is started and the launch reports it
-// with exit code 1.
-int StartApplication(HANDLE, const char*, int) {
-    return 1;
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char kLoaderBlockName[] = "KvLoader";
+
+// What the application may read from "KvLoader": the launcher's process id,
+// then the constant 1.
+struct LoaderRecord {
+    uint32_t processId;
+    uint32_t constant;
+};
+static_assert(sizeof(LoaderRecord) == 8, "the shared block has 8 bytes");
+
+LoaderRecord gLoaderRecord{0, 1};
+
+// Starts the application beside the launcher, wide path and wide command
+// line, and waits until it signals the event or ends. False when it could
+// not be started.
+bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) {
+    const TFileName launcher = TFileName::ModulePath();
+    const TFileName application = ApplicationPathOf(launcher);
+    TString<WideChar> commandLine = ApplicationCommandLine(launcher, argumentText);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.wShowWindow = static_cast<WORD>(showCommand);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.Text(), commandLine.GetBuffer(), nullptr, nullptr, FALSE,
+                        CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+
+    // Without a launch event the process alone ends the wait.
+    HANDLE handles[2] = {event, process.hProcess};
+    const HANDLE* waited = event ? handles : handles + 1;
+    const DWORD count = event ? 2 : 1;
+    WaitWithStartupScreen(waited, count);
+    WaitForMultipleObjects(count, waited, FALSE, INFINITE);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+} // namespace
+
+static_assert(sizeof(STARTUPINFOW) == 68, "the startup record has 68 bytes");
+
+int StartApplication(HANDLE event, const LaunchText& text, int showCommand) {
+    ShowStartupScreen();
+    gLoaderRecord.processId = GetCurrentProcessId();
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof gLoaderRecord, kLoaderBlockName);
+    void* view =
+        mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof gLoaderRecord) : nullptr;
+    if (!view) {
+        if (mapping)
+            CloseHandle(mapping);
+        return 1;
+    }
+    std::memcpy(view, &gLoaderRecord, sizeof gLoaderRecord);
+
+    const bool started = RunApplication(event, text.wide, showCommand);
+
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseStartupScreen();
+    return started ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "launcher/application_command_line.h"
 #include "launcher/launch_decision.h"
 #include "launcher/win32/launcher.h"
 
@@ -5,10 +6,28 @@ namespace {
 
 constexpr char kLaunchEventName[] = "KvLoaderEvent";
 
+// Looks for the launch guard and makes it; `event` is this launcher's handle
+// when the guard is its own.
+GuardOutcome TakeGuard(HANDLE& event) {
+    event = nullptr;
+    HANDLE existing = OpenEventA(EVENT_ALL_ACCESS, FALSE, kLaunchEventName);
+    if (existing)
+        CloseHandle(existing);
+    HANDLE created = existing ? nullptr : CreateEventA(nullptr, TRUE, FALSE, kLaunchEventName);
+    const bool alreadyExisted = created && GetLastError() == ERROR_ALREADY_EXISTS;
+    const GuardOutcome outcome =
+        DecideGuard(existing != nullptr, created != nullptr, alreadyExisted);
+    if (outcome != GuardOutcome::Held)
+        event = created;
+    else if (created)
+        CloseHandle(created);
+    return outcome;
+}
+
 // Runs the hand-over or start; any exception that escapes gives exit code 1.
-int GuardedHandOverOrStart(HANDLE event, const char* commandLine, int showCommand) {
+int GuardedHandOverOrStart(HANDLE event, const LaunchText& text, int showCommand) {
     try {
-        return HandOverOrStart(event, commandLine, showCommand);
+        return HandOverOrStart(event, text, showCommand);
     } catch (...) {
         return 1;
     }
@@ -16,24 +35,20 @@ int GuardedHandOverOrStart(HANDLE event, const char* commandLine, int showComman
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int showCommand) {
-    HANDLE existing = OpenEventA(EVENT_ALL_ACCESS, FALSE, kLaunchEventName);
-    if (existing)
-        CloseHandle(existing);
-    HANDLE event = existing ? nullptr : CreateEventA(nullptr, TRUE, FALSE, kLaunchEventName);
-    bool alreadyExisted = event && GetLastError() == ERROR_ALREADY_EXISTS;
-
-    switch (DecideGuard(existing != nullptr, event != nullptr, alreadyExisted)) {
-    case GuardOutcome::Quit:
-        if (event)
-            CloseHandle(event);
-        return 1;
-    case GuardOutcome::Proceed:
-    case GuardOutcome::ProceedUnguarded:
-        break;
+// The argument text comes from the process's own command line rather than
+// from the run time's entry argument, which drops leading characters of 0x80
+// and above.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
+    const LaunchText text{ArgumentTextOf(GetCommandLineA()), ArgumentTextOf(GetCommandLineW())};
+    const DWORD start = GetTickCount();
+    HANDLE event = nullptr;
+    while (TakeGuard(event) == GuardOutcome::Held) {
+        const DWORD pause = GuardRetryPause(GetTickCount() - start);
+        if (pause == 0)
+            return 1;
+        Sleep(pause);
     }
-
-    int exitCode = GuardedHandOverOrStart(event, commandLine ? commandLine : "", showCommand);
+    const int exitCode = GuardedHandOverOrStart(event, text, showCommand);
     if (event)
         CloseHandle(event);
     return exitCode;

@@ -1,22 +1,88 @@
-// Stand-in for the application's main window: a window of class
-// "KorvaneFrame" that reports every copy-data record it receives.
+// Stand-in for the application: a window of class "KorvaneFrame" that paints
+// its title and the last record it received, and logs what it sees. Started
+// by the launcher it plays the application (its file may be copied beside
+// the launcher as the "-app" executable); started directly it plays a
+// running main window.
 //
-//   frame_stub [--minimised] [--log FILE]
-//
-// Each record is printed on standard output and, with --log, appended to FILE
-// as one line: "record dwData=D cbData=N bytes=HEX". Standard output also
-// gets "ready" once the window exists. The program ends when its window is
-// closed.
+// Settings come from the environment, which a launcher passes on:
+//   KV_STAND_IN_LOG=FILE           append one line per observation to FILE (UTF-8):
+//                                  "start command=..." , "module=...",
+//                                  "loader pid=P constant=C" or "loader none",
+//                                  "window", "event set" or "event none",
+//                                  "record dwData=D cbData=N bytes=HEX"
+//   KV_STAND_IN_EVENT_DELAY_MS=N   set "KvLoaderEvent" N ms after the window
+//                                  opened (default 200); "never": do not set it
+//   KV_STAND_IN_LIFETIME_MS=N      end N ms after the window opened (default:
+//                                  when the window is closed)
+//   KV_STAND_IN_HANG_MS=N          on the first record, stop reading messages
+//                                  for N ms before answering it (a hung window)
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-std::string gLogPath;
+constexpr UINT_PTR kEventTimer = 1;
+constexpr UINT_PTR kLifetimeTimer = 2;
+
+std::wstring gLogPath;
+std::wstring gStartText;
+std::wstring gLastRecord = L"(none yet)";
+DWORD gHangMs = 0;
+
+std::wstring Setting(const wchar_t* name) {
+    wchar_t value[32768];
+    DWORD length = GetEnvironmentVariableW(name, value, 32768);
+    return length && length < 32768 ? std::wstring(value, length) : std::wstring();
+}
+
+std::string Utf8(const std::wstring& text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string converted(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &converted[0],
+                        size, nullptr, nullptr);
+    return converted;
+}
+
+void Log(const std::string& line) {
+    if (gLogPath.empty())
+        return;
+    if (FILE* log = _wfopen(gLogPath.c_str(), L"ab")) {
+        std::fprintf(log, "%s\n", line.c_str());
+        std::fclose(log);
+    }
+}
+
+std::wstring ModulePathInFull() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string DescribeLoaderBlock() {
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "KvLoader");
+    if (!mapping)
+        return "loader none";
+    const auto* fields = static_cast<const DWORD*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 8));
+    std::string line = "loader none";
+    if (fields) {
+        line = "loader pid=" + std::to_string(fields[0]) + " constant=" + std::to_string(fields[1]);
+        UnmapViewOfFile(fields);
+    }
+    CloseHandle(mapping);
+    return line;
+}
 
 std::string DescribeRecord(const COPYDATASTRUCT& record) {
     std::string line = "record dwData=" + std::to_string(record.dwData) +
@@ -30,59 +96,104 @@ std::string DescribeRecord(const COPYDATASTRUCT& record) {
     return line;
 }
 
-void Report(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-    if (gLogPath.empty())
+void SignalLaunchEvent() {
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, "KvLoaderEvent");
+    if (!event) {
+        Log("event none");
         return;
-    if (FILE* log = std::fopen(gLogPath.c_str(), "ab")) {
-        std::fprintf(log, "%s\n", line.c_str());
-        std::fclose(log);
     }
+    SetEvent(event);
+    CloseHandle(event);
+    Log("event set");
+}
+
+void Paint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT area;
+    GetClientRect(window, &area);
+    FillRect(dc, &area, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    InflateRect(&area, -12, -12);
+    const std::wstring text = L"Korvane stand-in application\n\nstarted as: " + gStartText +
+                              L"\n\nlast record received: " + gLastRecord;
+    DrawTextW(dc, text.c_str(), -1, &area, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    EndPaint(window, &paint);
+}
+
+void Receive(HWND window, const COPYDATASTRUCT& record) {
+    Log(DescribeRecord(record));
+    // The record's text is narrow, in the ANSI code page.
+    const char* text = static_cast<const char*>(record.lpData);
+    const int length = static_cast<int>(record.cbData ? strnlen(text, record.cbData) : 0);
+    gLastRecord.assign(MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, length, &gLastRecord[0],
+                        static_cast<int>(gLastRecord.size()));
+    InvalidateRect(window, nullptr, TRUE);
+    if (gHangMs)
+        Sleep(gHangMs);
+    gHangMs = 0;
 }
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COPYDATA:
-        Report(DescribeRecord(*reinterpret_cast<const COPYDATASTRUCT*>(lParam)));
+        Receive(window, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
         return TRUE;
+    case WM_PAINT:
+        Paint(window);
+        return 0;
+    case WM_TIMER:
+        KillTimer(window, wParam);
+        if (wParam == kEventTimer)
+            SignalLaunchEvent();
+        else
+            DestroyWindow(window);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    int show = SW_SHOWNORMAL;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--minimised") == 0)
-            show = SW_SHOWMINNOACTIVE;
-        else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
-            gLogPath = argv[++i];
-    }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    gLogPath = Setting(L"KV_STAND_IN_LOG");
+    gStartText = GetCommandLineW();
+    gHangMs = static_cast<DWORD>(_wtoi(Setting(L"KV_STAND_IN_HANG_MS").c_str()));
+    const std::wstring eventDelay = Setting(L"KV_STAND_IN_EVENT_DELAY_MS");
+    const std::wstring lifetime = Setting(L"KV_STAND_IN_LIFETIME_MS");
+    Log("start pid=" + std::to_string(GetCurrentProcessId()) + " command=" + Utf8(gStartText));
+    Log("module=" + Utf8(ModulePathInFull()));
+    Log(DescribeLoaderBlock());
 
-    WNDCLASSA frameClass{};
+    WNDCLASSW frameClass{};
     frameClass.lpfnWndProc = FrameProc;
-    frameClass.hInstance = GetModuleHandleA(nullptr);
-    frameClass.lpszClassName = "KorvaneFrame";
-    if (!RegisterClassA(&frameClass))
+    frameClass.hInstance = instance;
+    frameClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    frameClass.lpszClassName = L"KorvaneFrame";
+    if (!RegisterClassW(&frameClass))
         return 2;
-    HWND window = CreateWindowA("KorvaneFrame", "Korvane stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 320,
-                                200, nullptr, nullptr, frameClass.hInstance, nullptr);
+    HWND window = CreateWindowW(L"KorvaneFrame", L"Korvane stand-in", WS_OVERLAPPEDWINDOW, 40, 40,
+                                560, 260, nullptr, nullptr, instance, nullptr);
     if (!window)
         return 2;
-    ShowWindow(window, show);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    Log("window");
+    if (eventDelay != L"never")
+        SetTimer(window, kEventTimer, eventDelay.empty() ? 200 : _wtoi(eventDelay.c_str()),
+                 nullptr);
+    if (!lifetime.empty())
+        SetTimer(window, kLifetimeTimer, _wtoi(lifetime.c_str()), nullptr);
 
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     return 0;
 }

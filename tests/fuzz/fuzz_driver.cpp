@@ -1,5 +1,5 @@
 // Standalone driver for the fuzz targets when libFuzzer is not linked: replays
-// the files named on the command line, or runs a bounded, reproducible
+// the files named on the command line (a folder: every file in it), or runs a bounded, reproducible
 // campaign of random and mutated inputs (KV_FUZZ_RUNS, default 20000; seed
 // KV_FUZZ_SEED). Every input lives in a heap block of exactly its size, so the
 // address sanitizer sees any read past its end.
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,6 +25,19 @@ void RunOne(const std::vector<uint8_t>& input) {
     if (!input.empty())
         std::memcpy(exact.get(), input.data(), input.size());
     LLVMFuzzerTestOneInput(exact.get(), input.size());
+}
+
+void ReplayFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    RunOne(std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), {}));
+}
+
+void Replay(const std::filesystem::path& path) {
+    if (!std::filesystem::is_directory(path))
+        return ReplayFile(path);
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        if (entry.is_regular_file())
+            ReplayFile(entry.path());
 }
 
 unsigned long EnvNumber(const char* name, unsigned long fallback) {
@@ -47,11 +61,8 @@ uint8_t RandomByte(std::mt19937& random) {
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        for (int i = 1; i < argc; ++i) {
-            std::ifstream file(argv[i], std::ios::binary);
-            std::vector<uint8_t> input((std::istreambuf_iterator<char>(file)), {});
-            RunOne(input);
-        }
+        for (int i = 1; i < argc; ++i)
+            Replay(argv[i]);
         return 0;
     }
     unsigned long runs = EnvNumber("KV_FUZZ_RUNS", 20000);

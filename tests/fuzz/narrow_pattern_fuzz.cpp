@@ -2,6 +2,12 @@
 // input, each in a block of exactly its size with its terminating zero, so
 // that a read past either is caught. Checks: no crash, and every match lies
 // inside the text.
+//
+// An input whose first byte is 0xFF is a long one: the pattern up to the
+// first zero byte and the text after it, of any length. The cap on
+// quantifiers holds for it too, unless the text has at most one character:
+// then any number of quantifiers is quick, and seeds can carry patterns that
+// nest deeper than the matcher allows.
 
 #include "framework/patterns/narrow_pattern.h"
 
@@ -33,20 +39,33 @@ int Quantifiers(const char* pattern) {
     return count;
 }
 
+constexpr uint8_t kLongInput = 0xFF;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     size_t patternBytes = data[0] % (kMaxPatternBytes + 1);
-    if (patternBytes > size - 1)
-        patternBytes = size - 1;
-    size_t textBytes = size - 1 - patternBytes;
-    if (textBytes > kMaxTextBytes)
-        textBytes = kMaxTextBytes;
+    size_t textStart = 1 + patternBytes;
+    size_t textBytes = 0;
+    if (data[0] == kLongInput) {
+        patternBytes = 0;
+        while (1 + patternBytes < size && data[1 + patternBytes] != 0)
+            ++patternBytes;
+        textStart = 1 + patternBytes < size ? 2 + patternBytes : size;
+        textBytes = size - textStart;
+    } else {
+        if (patternBytes > size - 1)
+            patternBytes = size - 1;
+        textStart = 1 + patternBytes;
+        textBytes = size - textStart;
+        if (textBytes > kMaxTextBytes)
+            textBytes = kMaxTextBytes;
+    }
     auto pattern = ExactString(data + 1, patternBytes);
-    auto text = ExactString(data + 1 + patternBytes, textBytes);
-    if (Quantifiers(pattern.get()) > kMaxQuantifiers)
+    auto text = ExactString(data + textStart, textBytes);
+    if (Quantifiers(pattern.get()) > kMaxQuantifiers && std::strlen(text.get()) > 1)
         return 0;
 
     NarrowMatchState state;

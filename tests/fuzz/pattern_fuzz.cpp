@@ -5,6 +5,13 @@
 // the text, and for programs without captures the simulation and the
 // backtracking engine agree on whether a match exists at each start (and
 // the automaton gives the simulation's answer).
+//
+// An input whose first byte is 0xFF is a long one: the pattern up to the
+// first zero byte and the text after it, of any length, matched anchored
+// only (one attempt, whose work is bounded by the text length times the
+// program's branches), so that seeds can carry patterns and texts of
+// hundreds of kilobytes and the cases that are exponential for a plain
+// backtracking matcher.
 
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_classes.h"
@@ -109,11 +116,35 @@ void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
     }
 }
 
+constexpr uint8_t kLongInput = 0xFF;
+
+void MatchLong(const uint8_t* data, size_t size) {
+    size_t patternUnits = 0;
+    while (patternUnits < size && data[patternUnits] != 0)
+        ++patternUnits;
+    const size_t textStart = patternUnits < size ? patternUnits + 1 : size;
+    auto pattern = ExactText(data, patternUnits);
+    auto text = ExactText(data + textStart, size - textStart);
+    Subject subject{text.get(), LengthOf(text.get())};
+    for (bool caseSensitive : {true, false}) {
+        PatternHandle handle = CompilePattern(pattern.get(), caseSensitive);
+        int32_t position = -1;
+        int32_t result = MatchPattern(CheckCapture, handle, &position, subject.text, AnchoredMatch,
+                                      reinterpret_cast<uintptr_t>(&subject));
+        if (result > subject.length || position != 0)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
+    if (data[0] == kLongInput) {
+        MatchLong(data + 1, size - 1);
+        return 0;
+    }
     size_t patternUnits = data[0] % (kMaxPatternUnits + 1);
     const uint8_t* rest = data + 1;
     size_t restSize = size - 1;

@@ -1,7 +1,8 @@
 // Fuzz target of the splitters and of MakeIndexedName. The first byte picks
 // the separator set and the trim flag; the rest is the text, in a block of
-// exactly its size with the terminators it needs. Without trimming the items
-// put together are the text without its separators.
+// exactly its size with the terminators it needs (one for a text, two for an
+// item list). Without trimming the items put together are the text without
+// its separators.
 
 #include "framework/strings/lstring.h"
 #include "framework/strings/string_list.h"
@@ -24,21 +25,29 @@ bool IsBlank(WideChar ch) {
     return ch == ' ' || ch == '\t';
 }
 
+// Wide units from byte pairs, ended by `terminators` zeros.
+std::unique_ptr<WideChar[]> WideText(const uint8_t* data, size_t units, size_t terminators) {
+    std::unique_ptr<WideChar[]> text(new WideChar[units + terminators]);
+    for (size_t i = 0; i < units; ++i)
+        text[i] = static_cast<WideChar>(data[2 * i] | data[2 * i + 1] << 8);
+    for (size_t i = 0; i < terminators; ++i)
+        text[units + i] = 0;
+    return text;
+}
+
 void FuzzSplitToList(uint8_t control, const uint8_t* data, size_t size) {
     static const WideChar* const kSets[] = {KV_WIDE("|"), KV_WIDE(""), KV_WIDE(" ,;"), nullptr};
     const WideChar* separators = kSets[control & 3];
     bool trim = (control & 4) != 0;
-    bool itemList = !separators || *separators == 0;
-    // Wide units from byte pairs, ended by two zeros.
+    bool itemList = (control & 8) != 0;
     size_t units = size / 2;
-    std::unique_ptr<WideChar[]> text(new WideChar[units + 2]);
-    for (size_t i = 0; i < units; ++i)
-        text[i] = static_cast<WideChar>(data[2 * i] | data[2 * i + 1] << 8);
-    text[units] = 0;
-    text[units + 1] = 0;
+    std::unique_ptr<WideChar[]> text = WideText(data, units, itemList ? 2 : 1);
 
     TDoubleList list;
-    SplitToList(list, text.get(), separators, trim);
+    if (itemList)
+        SplitItemList(list, text.get(), trim);
+    else
+        SplitToList(list, text.get(), separators, trim);
     std::vector<WideChar> joined;
     for (TListElement* at = list.Head(); at; at = at->Next()) {
         const auto& item = *static_cast<LString<WideChar>*>(at);
@@ -52,7 +61,7 @@ void FuzzSplitToList(uint8_t control, const uint8_t* data, size_t size) {
     std::vector<WideChar> expected;
     for (size_t i = 0; i < units && text[i] != 0; ++i) {
         bool separator = false;
-        for (const WideChar* s = separators; *s; ++s)
+        for (const WideChar* s = separators; s && *s; ++s)
             separator = separator || *s == text[i];
         if (!separator)
             expected.push_back(text[i]);

@@ -29,20 +29,30 @@ constexpr int32_t kSampleCounts[] = {1,    2,    3,    4,    5,     7,     8,   
                                      8207, 8208, 8209, 8271, 12345, 16384, 19999, 20000};
 
 // Runs the body once per dispatch level this processor can execute, with
-// DispatchLevel set to it; the start-up level is restored afterwards.
+// DispatchLevel set to it, once with the copies' string moves and once
+// without (the string move runs on every processor, only more slowly on
+// some); the start-up settings are restored afterwards.
 template <class Body> void ForEachLevel(Body body) {
     const int32_t startUpLevel = DispatchLevel;
+    const bool startUpStrings = BlockFastStrings;
     const ProcessorTraits traits = DescribeProcessor(ReadCpuid());
     for (int32_t level = 0; level < kDispatchLevels; ++level) {
         if (!ProcessorRunsLevel(traits, level))
             continue;
-        DispatchLevel = level;
-        SCOPED_TRACE(testing::Message() << "level " << level);
-        body();
+        for (const bool strings : {false, true}) {
+            DispatchLevel = level;
+            BlockFastStrings = strings;
+            SCOPED_TRACE(testing::Message()
+                         << "level " << level << (strings ? ", string moves" : ""));
+            body();
+            if (testing::Test::HasFatalFailure())
+                break;
+        }
         if (testing::Test::HasFatalFailure())
             break;
     }
     DispatchLevel = startUpLevel;
+    BlockFastStrings = startUpStrings;
 }
 
 // A 64-byte aligned area with room for margins and far shifts, holding a

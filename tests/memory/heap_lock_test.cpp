@@ -13,12 +13,24 @@ TEST(NH_Lock, AnAllZeroLockIsFree) {
     static NH_Lock lock;
     lock.Acquire();
     EXPECT_EQ(lock.word, 1u);
-    EXPECT_EQ(lock.owner, platform::CurrentThreadId());
+    EXPECT_EQ(lock.owner, platform::CurrentThreadKey());
     EXPECT_EQ(lock.count, 1u);
     lock.Release();
     EXPECT_EQ(lock.word, 0u);
     EXPECT_EQ(lock.owner, 0u);
     EXPECT_EQ(lock.count, 0u);
+}
+
+// The lock tells its owner by the thread key: it must be the same on every
+// read in one thread and differ between threads that run at once.
+TEST(NH_Lock, EachThreadHasItsOwnKey) {
+    const uint32_t mine = platform::CurrentThreadKey();
+    EXPECT_NE(mine, 0u);
+    EXPECT_EQ(platform::CurrentThreadKey(), mine);
+    uint32_t other = 0;
+    std::thread([&] { other = platform::CurrentThreadKey(); }).join();
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(other, mine);
 }
 
 TEST(NH_Lock, AnotherThreadGetsTheLockOnlyAfterEveryRelease) {

@@ -72,6 +72,18 @@ TEST(TDoubleList, InsertAtBothEnds) {
     EXPECT_EQ(c.Next(), nullptr);
 }
 
+TEST(TDoubleList, InsertBeforeTheHeadOrInTheMiddle) {
+    Plain a, b, c;
+    TDoubleList list(false);
+    list.InsertLast(&c);
+    list.InsertBefore(&a, &c);
+    EXPECT_EQ(list.Head(), &a);
+    list.InsertBefore(&b, &c);
+    EXPECT_EQ(Forward(list), (std::vector<TListElement*>{&a, &b, &c}));
+    EXPECT_EQ(a.Prev(), nullptr);
+    EXPECT_EQ(list.Tail(), &c);
+}
+
 TEST(TDoubleList, RemoveTheOnlyElementOrNone) {
     Plain a;
     TDoubleList list(false);

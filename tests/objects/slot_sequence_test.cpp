@@ -65,6 +65,16 @@ TEST(TSlotSequence, RemoveAtMovesTheRestDown) {
     EXPECT_EQ(Contents(sequence), (std::vector<Slot>{11, 12}));
 }
 
+TEST(TSlotSequence, RemoveAtOutsideTheSlotsChangesNothing) {
+    TSlotSequence sequence(4, 4);
+    sequence.RemoveAt(0);
+    EXPECT_EQ(sequence.Count(), 0);
+    sequence.Append(10);
+    for (int32_t index : {-1, 1, 5, INT32_MIN, INT32_MAX})
+        sequence.RemoveAt(index);
+    EXPECT_EQ(Contents(sequence), (std::vector<Slot>{10}));
+}
+
 TEST(TSlotSequence, ClearKeepsOrFreesTheStorage) {
     TSlotSequence sequence(20, 20);
     sequence.Append(1);

@@ -63,6 +63,40 @@ TEST(QuickSort, SortsRandomArraysWithDuplicates) {
     }
 }
 
+TEST(QuickSort, AnEmptyRangeIsLeftAlone) {
+    gComparisons = 0;
+    QuickSort(nullptr, nullptr, CountComparisons, nullptr, nullptr);
+    Slot slots[] = {2, 1};
+    QuickSort(slots + 1, slots, CountComparisons, nullptr, nullptr);
+    EXPECT_EQ(gComparisons, 0);
+    EXPECT_EQ(slots[0], 2u);
+}
+
+// Sorted slots with one out of place at each end of the range: an order
+// that would make one side of every partition large.
+TEST(QuickSort, SortsOrdersThatUnbalanceThePartitions) {
+    for (int size : {2, 5, 64, 20000}) {
+        std::vector<Slot> values(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i)
+            values[static_cast<size_t>(i)] = static_cast<Slot>(i % 2 ? size - i : i);
+        std::vector<Slot> expected = values;
+        std::sort(expected.begin(), expected.end());
+        QuickSort(values.data(), values.data() + size - 1, CompareValues, nullptr, nullptr);
+        EXPECT_EQ(values, expected) << "size " << size;
+    }
+}
+
+TEST(SearchSortedPairs, TablesSpanningTheWholeKeyRange) {
+    const SortedPair table[] = {{INT32_MIN, 1}, {-1, 2}, {0, 3}, {1, 4}, {INT32_MAX, 5}};
+    for (const SortedPair& pair : table) {
+        const SortedPair* found = SearchSortedPairs(&pair.key, 5, table);
+        ASSERT_NE(found, nullptr) << pair.key;
+        EXPECT_EQ(found->value, pair.value);
+    }
+    for (int32_t missing : {INT32_MIN + 1, -2, 2, INT32_MAX - 1})
+        EXPECT_EQ(SearchSortedPairs(&missing, 5, table), nullptr) << missing;
+}
+
 TEST(SearchSortedPairs, FindsKeysAndNothingElse) {
     const SortedPair table[] = {{-5, 1}, {0, 2}, {18000, 3}, {18037, 4}, {0x7FFF0000, 5}};
     for (const SortedPair& pair : table) {

@@ -170,3 +170,55 @@ TEST(NarrowPattern, HandlesBytesAboveTheAsciiRange) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Repeated(const char* piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(NarrowPattern, PatternsNestingTooDeeplyAreRefusedAsAWhole) {
+    const std::string within = std::string(kNarrowMaxDepth - 1, 'a') + "b";
+    const std::string beyond = std::string(kNarrowMaxDepth + 1, 'a') + "b";
+    const char* kWithinTheLimit = within.c_str();
+    const char* kBeyondTheLimit = beyond.c_str();
+    struct Case {
+        std::string pattern;
+        const char* text;
+        const char* first; // what FindFirst gives
+        bool refused;
+    };
+    const Case cases[] = {
+        {Repeated("a*", 18000), "b", "", true},
+        {Repeated("a*", 100000), "b", "", true},
+        {Repeated("a?", kNarrowMaxDepth - 1) + "b", kWithinTheLimit, kWithinTheLimit, false},
+        // Each "a?" that takes its character goes one level deeper: beyond the
+        // limit the pattern is refused, though it would match.
+        {Repeated("a?", kNarrowMaxDepth + 1) + "b", kBeyondTheLimit, "", true},
+        {Repeated("(", 20) + "x" + Repeated(")", 20), "ax", "x", false},
+        {Repeated("x-", 300), "xxx", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 12) + "... of " + std::to_string(c.pattern.size()));
+        EXPECT_EQ(First(c.pattern.c_str(), c.text), c.first);
+        NarrowMatchState state;
+        state.textStart = c.text;
+        state.textEnd = c.text + std::strlen(c.text);
+        state.captureCount = 0;
+        MatchAt(state, c.text, c.pattern.c_str());
+        EXPECT_EQ(state.tooDeep, c.refused);
+    }
+}
+
+TEST(NarrowPattern, TextsOfHundredsOfKilobytes) {
+    std::string text(300000, 'a');
+    text += "<![CDATA[{kept}]]>";
+    EXPECT_EQ(First(kCdata, text.c_str()), "<![CDATA[{kept}]]>");
+    EXPECT_EQ(First("a+<", text.c_str()), std::string(300000, 'a') + "<");
+    EXPECT_EQ(First("/b{}", text.c_str()), "{kept}");
+}
+
+} // namespace

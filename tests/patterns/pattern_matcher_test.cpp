@@ -316,14 +316,16 @@ TEST(PatternAutomaton, CoversPlainProgramsAndAnswersAsTheSimulation) {
         bool covered;
     };
     const Case cases[] = {
-        {kSharePattern, false, true},      {KV_WIDE("(a|ab)*c?"), true, true},
-        {KV_WIDE("[^x-z]+."), true, true}, {KV_WIDE("/99999|b"), true, true},
-        {KV_WIDE("a/w"), true, false}, // classes follow the locale: simulated
-        {KV_WIDE("a$"), true, false},      {KV_WIDE("^a"), true, false},
-        {KV_WIDE("~a"), true, false},      {KV_WIDE("{a}"), true, false},
+        {kSharePattern, false, true},       {KV_WIDE("(a|ab)*c?"), true, true},
+        {KV_WIDE("[^x-z]+."), true, true},  {KV_WIDE("/99999|b"), true, true},
+        {KV_WIDE("x[a-c]*y"), false, true}, // runs of capitals, lowered by the locale
+        {KV_WIDE("a/w"), true, false},      // classes follow the locale: simulated
+        {KV_WIDE("a$"), true, false},       {KV_WIDE("^a"), true, false},
+        {KV_WIDE("~a"), true, false},       {KV_WIDE("{a}"), true, false},
     };
-    const WideChar* texts[] = {KV_WIDE(""),      KV_WIDE("\\\\Srv\\Share\\x"), KV_WIDE("ababc"),
-                               KV_WIDE("AbAbX"), KV_WIDE("wxy\x3b1z"),         KV_WIDE("b\nab")};
+    const WideChar* texts[] = {KV_WIDE(""),       KV_WIDE("\\\\Srv\\Share\\x"), KV_WIDE("ababc"),
+                               KV_WIDE("AbAbX"),  KV_WIDE("wxy\x3b1z"),         KV_WIDE("b\nab"),
+                               KV_WIDE("XaBcAY"), KV_WIDE("xabcab\x3b1y")};
     for (const Case& c : cases) {
         PatternHandle handle = CompilePattern(c.pattern, c.caseSensitive);
         EXPECT_EQ(handle->automaton != nullptr, c.covered) << ShowText(c.pattern);
@@ -336,6 +338,33 @@ TEST(PatternAutomaton, CoversPlainProgramsAndAnswersAsTheSimulation) {
                     << ShowText(c.pattern) << " on " << ShowText(text) << " at " << start;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Cases that take exponential time unless every (position, branch) pair is
+// entered once, and inputs of hundreds of kilobytes.
+TEST(MatchPattern, BacktrackingStaysPolynomialOnLongAndExponentialInputs) {
+    const WideText as = Long('a', 3000);
+    const WideText optionalThenRequired =
+        KV_WIDE("{") + Repeat(KV_WIDE("a?"), 4000) + Repeat(KV_WIDE("a"), 4000) + KV_WIDE("}");
+    EXPECT_EQ(Result(optionalThenRequired.c_str(), as.c_str(), AnchoredMatch), -1);
+    const WideText loopThenOptionals =
+        KV_WIDE("{(a|a)*") + Repeat(KV_WIDE("c?"), 5000) + KV_WIDE("b}");
+    EXPECT_EQ(Result(loopThenOptionals.c_str(), as.c_str(), AnchoredMatch), -1);
+    const WideText loopThenOptionalsEnd =
+        KV_WIDE("{(a|a)*") + Repeat(KV_WIDE("c?"), 5000) + KV_WIDE("}");
+    EXPECT_EQ(Result(loopThenOptionalsEnd.c_str(), as.c_str(), AnchoredMatch), 3000);
+
+    const WideText longText = Long('a', 300000) + KV_WIDE("b");
+    ExpectCases({{KV_WIDE("{(a|aa)*}c"), longText.c_str(), AnchoredMatch, -1, 0},
+                 {KV_WIDE("{(a*)*}b"), longText.c_str(), AnchoredMatch, 300001, 0},
+                 {KV_WIDE("{a}b"), longText.c_str(), FirstMatch, 2, 299999}});
+
+    const WideText longPattern = KV_WIDE("{") + Repeat(KV_WIDE("(x|a)?"), 50000) + KV_WIDE("b}");
+    EXPECT_EQ(Result(longPattern.c_str(), KV_WIDE("aaab"), FirstMatch), 4);
 }
 
 } // namespace

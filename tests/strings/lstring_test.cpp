@@ -41,6 +41,16 @@ TEST(LString, CompareWithAndWithoutCase) {
     }
 }
 
+TEST(LString, HasNoOrderWithObjectsOfAnotherClass) {
+    NarrowItem narrow(TString<char>("abc"));
+    WideItem wide(TString<WideChar>(KV_WIDE("abc")));
+    TListElement element;
+    EXPECT_EQ(narrow.Compare(&element, 0), -1);
+    EXPECT_EQ(narrow.Compare(&wide, 0), -1);
+    EXPECT_EQ(wide.Compare(&narrow, 1), -1);
+    EXPECT_FALSE(narrow.IsEqual(&wide, 0));
+}
+
 TEST(LString, SharesItsTextAndCloneSharesItToo) {
     TString<char> text("shared");
     NarrowItem item(text);

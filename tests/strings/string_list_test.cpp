@@ -52,18 +52,46 @@ TEST(SplitToList, SeparatorSetsAndTrimming) {
     ExpectSplits(cases);
 }
 
-TEST(SplitToList, AnEmptySetReadsZeroTerminatedItems) {
-    const WideChar items[] = {'a', 'b', 0, 'c', 'd', 0, 0};
-    const WideChar trimmed[] = {' ', 'a', 0, ' ', 0, 'b', 0, 0};
-    const WideChar none[] = {0, 'x', 0, 0};
+TEST(SplitToList, WithoutSeparatorsTheWholeTextIsOnePieceReadToItsOneTerminator) {
+    // Each text in a heap block of exactly its size: a read past the
+    // terminator is the sanitizer's to see.
     const SplitCase cases[] = {
-        {items, KV_WIDE(""), false, {"ab", "cd"}},
-        {items, nullptr, false, {"ab", "cd"}},
-        {trimmed, nullptr, true, {"a", "b"}},
-        {trimmed, nullptr, false, {" a", " ", "b"}},
-        {none, nullptr, false, {}}, // the first item is the empty one that ends the list
+        {KV_WIDE("ab"), KV_WIDE(""), false, {"ab"}},
+        {KV_WIDE("a|b"), nullptr, false, {"a|b"}},
+        {KV_WIDE(" x "), nullptr, true, {"x"}},
+        {KV_WIDE(""), nullptr, false, {}},
     };
-    ExpectSplits(cases);
+    for (const SplitCase& c : cases) {
+        const int32_t units = TextLength(c.text) + 1;
+        std::vector<WideChar> exact(c.text, c.text + units);
+        TDoubleList list;
+        SplitToList(list, exact.data(), c.separators, c.trim);
+        EXPECT_EQ(Items<WideChar>(list), c.items) << Show(TString<WideChar>(c.text));
+    }
+}
+
+TEST(SplitItemList, ReadsZeroTerminatedItemsEndedByAnEmptyOne) {
+    struct Case {
+        std::vector<WideChar> items;
+        bool trim;
+        Strings pieces;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 0, 'c', 'd', 0, 0}, false, {"ab", "cd"}},
+        {{' ', 'a', 0, ' ', 0, 'b', 0, 0}, true, {"a", "b"}},
+        {{' ', 'a', 0, ' ', 0, 'b', 0, 0}, false, {" a", " ", "b"}},
+        {{0, 'x', 0, 0}, false, {}}, // the first item is the empty one that ends the list
+        {{'a', '|', 'b', 0, 0}, false, {"a|b"}},
+    };
+    for (const Case& c : cases) {
+        TDoubleList list;
+        SplitItemList(list, c.items.data(), c.trim);
+        EXPECT_EQ(Items<WideChar>(list), c.pieces);
+    }
+    TDoubleList list;
+    SplitItemList(list, cases[0].items.data(), false);
+    SplitItemList(list, nullptr, false);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(SplitToList, TheTargetIsEmptiedFirst) {

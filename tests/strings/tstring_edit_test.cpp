@@ -41,6 +41,33 @@ TEST(TStringInsert, TextIntoASharedStringCopiesFirst) {
     EXPECT_EQ(Show(copy), "abc");
 }
 
+TEST(TStringInsert, TextFromItsOwnBuffer) {
+    struct Case {
+        const char* text;
+        int32_t position;
+        int32_t from; // source offset in the string's own text
+        int32_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"abcdefg", 0, 0, 7, "abcdefgabcdefg"}, // the buffer is full: it grows
+        {"abc", 0, 0, 3, "abcabc"},             // room in the buffer: the text moves
+        {"abcdef", 2, 1, 3, "abbcdcdef"},
+        {"abcdef", kStringEnd, 4, 2, "abcdefef"},
+    };
+    for (const Case& c : cases) {
+        Narrow text(c.text);
+        text.InsertChars(c.position, text.Text() + c.from, c.count);
+        EXPECT_EQ(Show(text), c.expected) << c.text;
+        Wide wide(c.text);
+        wide.InsertChars(c.position, wide.Text() + c.from, c.count);
+        EXPECT_EQ(Show(wide), c.expected) << c.text;
+    }
+    Narrow own("own text");
+    own.InsertText(0, own.Text());
+    EXPECT_EQ(Show(own), "own textown text");
+}
+
 TEST(TStringInsertString, TakesTheSmallerOfCountAndLength) {
     struct Case {
         int32_t position;

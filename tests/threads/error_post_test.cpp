@@ -155,7 +155,7 @@ TEST(OutOfMemory, TheNewHandlerThrowsOutOfMemoryWithCodeZero) {
     EXPECT_EQ(thrown.Code(), 0);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizer's allocator does not call the handler
+#ifndef KV_SANITIZE // the sanitizer's allocator does not call the handler
 TEST(OutOfMemory, AFailedOperatorNewThrowsOutOfMemory) {
     TException thrown = Thrown([] { ::operator delete(::operator new(0x7FFFFFF0u)); });
     EXPECT_EQ(TextOf(thrown.Message()), "Out of memory");

@@ -22,13 +22,21 @@ public:
     bool quiet = true;
 };
 
-TEST(QuietThreads, WithoutAListNoThreadIsQuietAndNoneCanBeAdded) {
+// Start-up makes an empty list; each test begins without one and leaves the
+// empty list of start-up behind.
+class QuietThreads : public ::testing::Test {
+protected:
+    void SetUp() override { DestroyQuietThreadList(); }
+    void TearDown() override { CreateQuietThreadList(); }
+};
+
+TEST_F(QuietThreads, WithoutAListNoThreadIsQuietAndNoneCanBeAdded) {
     EXPECT_FALSE(IsCallingThreadQuiet());
     EXPECT_FALSE(AddQuietThread(platform::CurrentThreadId()));
     EXPECT_FALSE(IsCallingThreadQuiet());
 }
 
-TEST(QuietThreads, WithAnEmptyListEveryThreadIsNotQuiet) {
+TEST_F(QuietThreads, WithAnEmptyListEveryThreadIsNotQuiet) {
     CreateQuietThreadList();
     EXPECT_FALSE(IsCallingThreadQuiet());
     Asker other;
@@ -38,7 +46,7 @@ TEST(QuietThreads, WithAnEmptyListEveryThreadIsNotQuiet) {
     DestroyQuietThreadList();
 }
 
-TEST(QuietThreads, OnlyTheListedThreadIsQuietUntilRemovedOrTheListGoes) {
+TEST_F(QuietThreads, OnlyTheListedThreadIsQuietUntilRemovedOrTheListGoes) {
     CreateQuietThreadList();
     uint32_t self = platform::CurrentThreadId();
     ASSERT_TRUE(AddQuietThread(self - 1));

@@ -81,6 +81,36 @@ TEST(TThread, TheBaseBodyRunsAndEndsAtOnce) {
     EXPECT_TRUE(thread.Join());
 }
 
+// A body that tries to join its own thread.
+class SelfJoiner : public TThread {
+public:
+    SelfJoiner() : TThread("SelfJoiner") { done.Create(false); }
+    ~SelfJoiner() override {
+        Join();
+        done.Close();
+    }
+    uint32_t Run() override {
+        joined = Join();
+        handleKept = HasThread();
+        done.Set();
+        return 0;
+    }
+    TKernelEvent done{};
+    std::atomic<bool> joined{true};
+    std::atomic<bool> handleKept{false};
+};
+
+TEST(TThread, AJoinThatCannotWaitFailsAndKeepsTheHandle) {
+    SelfJoiner thread;
+    ASSERT_TRUE(thread.Start());
+    thread.done.Wait();
+    EXPECT_FALSE(thread.joined);
+    EXPECT_TRUE(thread.handleKept);
+    EXPECT_TRUE(thread.Join());
+    EXPECT_FALSE(thread.HasThread());
+    EXPECT_FALSE(platform::WaitForThread(nullptr));
+}
+
 TEST(TThread, StartRefusesWhileAThreadIsRecordedAndRunsAgainAfterJoin) {
     Gates gates;
     {

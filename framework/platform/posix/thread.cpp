@@ -68,16 +68,17 @@ void ReleaseHeldThread(ThreadHandle handle) {
     pthread_mutex_unlock(&thread->gateLock);
 }
 
-WaitOutcome WaitForThread(ThreadHandle handle) {
+// pthread_join refuses the calling thread itself.
+bool WaitForThread(ThreadHandle handle) {
     auto* thread = static_cast<PosixThread*>(handle);
     if (!thread)
-        return WaitOutcome::Failed;
+        return false;
     if (!thread->joined) {
         if (pthread_join(thread->id, nullptr) != 0)
-            return WaitOutcome::Failed;
+            return false;
         thread->joined = true;
     }
-    return WaitOutcome::Ended;
+    return true;
 }
 
 void CloseThread(ThreadHandle handle) {

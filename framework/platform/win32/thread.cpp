@@ -36,15 +36,10 @@ void ReleaseHeldThread(ThreadHandle thread) {
     ResumeThread(thread);
 }
 
-WaitOutcome WaitForThread(ThreadHandle thread) {
-    switch (WaitForSingleObject(thread, INFINITE)) {
-    case WAIT_OBJECT_0:
-        return WaitOutcome::Ended;
-    case WAIT_TIMEOUT:
-        return WaitOutcome::TimedOut;
-    default:
-        return WaitOutcome::Failed;
-    }
+bool WaitForThread(ThreadHandle thread) {
+    if (!thread || GetThreadId(thread) == GetCurrentThreadId())
+        return false;
+    return WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0;
 }
 
 void CloseThread(ThreadHandle thread) {

@@ -8,8 +8,10 @@ uint32_t CurrentThreadId() {
     return GetCurrentThreadId();
 }
 
+// Sleep(0) would only let threads of the caller's priority or above run;
+// SwitchToThread runs any ready thread of this processor.
 void YieldThread() {
-    Sleep(0);
+    SwitchToThread();
 }
 
 } // namespace platform

@@ -1,0 +1,96 @@
+# Sourced by cmake/test.sh: builds a tree and runs its tests with their full
+# output in logs under $KV_BUILD/logs, and prints what a person reads: one
+# line per build (a live step count on a terminal), a short summary of each
+# tree's tests with the skipped ones, and the output of whatever failed.
+
+KV_LOGS="$KV_BUILD/logs"
+
+kv_seconds_since() { echo "$((SECONDS - $1)) s"; }
+
+# Folds ninja's "[n/m] ..." lines into one line rewritten in place.
+kv_fold_progress() {
+  local label="$1" line
+  while IFS= read -r line; do
+    if [[ -t 1 && $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      printf '\r%s: building %s/%s' "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    fi
+  done
+  [[ -t 1 ]] && printf '\r\033[K'
+  return 0
+}
+
+# Builds tree $1 (shown as $2); on failure prints the compiler's messages.
+kv_build_tree() {
+  local tree="$1" label="$2" log="$KV_LOGS/$1-build.log" start=$SECONDS
+  mkdir -p "$KV_LOGS"
+  if (set -o pipefail && cmake --build "$KV_BUILD/$tree" -j "$jobs" 2>&1 | tee "$log" |
+    kv_fold_progress "$label"); then
+    echo "$label: built in $(kv_seconds_since $start)"
+    return 0
+  fi
+  echo "$label: BUILD FAILED after $(kv_seconds_since $start); its messages (all in $log):"
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$log" | tail -n 60 | sed 's/^/  | /'
+  return 1
+}
+
+# Runs the tests of tree $1 (shown as $2); further arguments go to ctest.
+kv_test_tree() {
+  local tree="$1" label="$2" log="$KV_LOGS/$1-tests.log" status=0
+  shift 2
+  ctest --test-dir "$KV_BUILD/$tree" -j "$jobs" -V "$@" >"$log" 2>&1 || status=1
+  kv_summarise_tests "$label" "$log"
+  return $status
+}
+
+# The summary of one ctest -V log: counts of test programs and of their
+# cases, every skipped case with its reason, the fuzzers' runs, and the
+# output of each failed program without its passing cases.
+kv_summarise_tests() {
+  local label="$1" log="$2"
+  awk -v label="$label" -v logfile="$log" '
+    function strip(line) { sub(/^[0-9]+: /, "", line); return line }
+    match($0, /^[0-9]+: /) { number = substr($0, 1, RLENGTH - 2) + 0; text = strip($0) }
+    /^ +Start +[0-9]+: / { name[$2 + 0] = $3 }
+    /^[0-9]+: / {
+      output[number] = output[number] "\n" text
+      if (text ~ /^\[==========\] [0-9]+ tests? from .* ran\./) { split(text, word, " "); cases += word[2] }
+      if (text ~ /^\[  SKIPPED \] .* \([0-9]+ ms\)$/) {
+        skipped_case = text; sub(/^\[  SKIPPED \] /, "", skipped_case); sub(/ \([0-9]+ ms\)$/, "", skipped_case)
+        group = name[number] (reason[number] != "" ? " (" reason[number] ")" : "")
+        if (!(group in skipped)) order[++groups] = group
+        skipped[group] = skipped[group] (skipped[group] == "" ? "" : ", ") skipped_case
+        skipped_cases++
+      }
+      reason[number] = (previous[number] ~ /: Skipped$/) ? text : ""
+      previous[number] = text
+      if (text ~ /^Done [0-9]+ runs in /) { split(text, word, " ")
+        fuzz = fuzz sprintf("\n    fuzzed: %s, %s inputs in %s s", name[number], word[2], word[5]) }
+    }
+    /tests passed, [0-9]+ tests? failed out of [0-9]+/ { failed = $4; total = $NF }
+    /^Total Test time \(real\)/ { seconds = $(NF - 1) }
+    /^The following tests did not run:/ { section = "not run"; next }
+    /^The following tests FAILED:/ { section = "failed"; next }
+    section != "" && /^[ \t]+[0-9]+ - / {
+      entry = $0; sub(/^[ \t]+/, "", entry); split(entry, part, " ")
+      if (section == "not run") notrun = notrun "\n    not run: " entry
+      else failures[part[1]] = entry
+      next
+    }
+    { section = "" }
+    END {
+      if (total == "") { printf "%s: tests did not run; see %s\n", label, logfile; exit }
+      printf "%s: %d of %d test programs passed in %d s (%d cases", label, total - failed, total, seconds, cases
+      if (skipped_cases) printf ", %d skipped", skipped_cases
+      printf ")\n"
+      for (i = 1; i <= groups; i++) printf "    skipped in %s: %s\n", order[i], skipped[order[i]]
+      if (notrun fuzz != "") printf "%s\n", substr(notrun fuzz, 2)
+      for (n in failures) {
+        printf "  FAILED %s; its output (all in %s):\n", failures[n], logfile
+        lines = split(output[n], line, "\n"); shown = 0
+        for (i = 1; i <= lines; i++)
+          if (line[i] !~ /^\[ +(RUN|OK) +\]|^\[----------\]|^$/) kept[++shown] = line[i]
+        for (i = (shown > 60 ? shown - 59 : 1); i <= shown; i++) printf "  | %s\n", kept[i]
+        delete kept
+      }
+    }' "$log"
+}

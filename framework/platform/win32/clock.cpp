@@ -1,0 +1,15 @@
+#include "framework/platform/clock.h"
+
+#include <windows.h>
+
+namespace platform {
+
+uint32_t TickCount() {
+    return GetTickCount();
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
+
+} // namespace platform
