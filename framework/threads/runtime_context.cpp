@@ -94,13 +94,6 @@ namespace {
 
 KV_INIT_STAGE(kv::init::RuntimeContext) TRuntimeContext gProcessContext;
 
-struct RuntimeContextStartUp {
-    RuntimeContextStartUp() { StartRuntimeContext(); }
-    ~RuntimeContextStartUp() { StopRuntimeContext(); }
-};
-
-KV_INIT_STAGE(kv::init::RuntimeContext) RuntimeContextStartUp gRuntimeContextStartUp;
-
 } // namespace
 
 void StartRuntimeContext() {
