@@ -73,6 +73,18 @@ private:
     std::map<std::string, std::vector<double>> times_;
 };
 
+// Runs the registered benchmarks with their repetitions in random order
+// (flags on the command line come later and win), collecting into `times`.
+inline void RunInterleaved(int argc, char** argv, RepetitionTimes& times) {
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+}
+
 // "1.23 (1.10–1.31)", or "not run".
 inline std::string FigureText(const Figure& figure, const char* format = "%.2f") {
     if (!figure.Measured())

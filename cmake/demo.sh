@@ -7,7 +7,7 @@ set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 
-bash "$KV_ROOT/cmake/setup.sh"
+bash "$KV_ROOT/cmake/setup.sh" demo
 kv_configure windows mingw-i686.cmake Release
 echo "building the launcher, a stand-in application and a resource library ..."
 cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub common_rsc screen_shot >/dev/null
@@ -27,6 +27,9 @@ trap kv_stop_headless EXIT
 kv_start_display
 kv_prepare_wine "$KV_BUILD/windows/wineprefix"
 cd "$install"
+# The startup screen on, whatever an earlier run left in the prefix.
+wine reg delete 'HKCU\Software\Halvard Sonics\KorvanePro6\General' /v StartupScreen /f \
+  </dev/null >>"$demo/wine.out" 2>&1 || true
 log="$demo/stand-in.log"
 # The stand-in logs what it sees and signals that it is up 3 s after its
 # window opened, so the startup screen stays long enough to be seen.
@@ -51,13 +54,20 @@ wine "$bin/screen_shot.exe" "$(winepath -w "$demo/startup-screen.bmp")" VtStartu
   </dev/null >>"$demo/wine.out" 2>&1 &
 shot=$!
 code=$(launch first.wav)
-wait "$shot" && shown="shown, screenshot in demo/startup-screen.bmp" || shown="not seen"
+screen=0
+wait "$shot" && screen=1
 command=$(grep -m1 '^start ' "$log" | sed 's/.*command=//')
 loader=$(grep -m1 '^loader ' "$log" | sed 's/^loader //')
-echo "   startup screen: $shown"
+if ((screen)); then
+  echo "   startup screen: shown, screenshot in demo/startup-screen.bmp"
+else
+  echo "   startup screen: not seen"
+fi
 echo "   application started as: $command"
 echo "   it read from \"KvLoader\": $loader"
-grep -q '^event set' "$log" && echo "   it signalled \"KvLoaderEvent\"; the screen closed and the launcher ended"
+if grep -q '^event set' "$log"; then
+  echo "   it signalled \"KvLoaderEvent\"; $( ((screen)) && echo "the screen closed and ")the launcher ended"
+fi
 echo "   exit code of the first launch: $code"
 
 echo

@@ -45,7 +45,8 @@ public:
     // Writes the current write buffer, waits until none of the file's
     // buffers is queued, cuts the zero fill of unbuffered writes back to the
     // logical end and closes the handle. The handle is closed also when the
-    // final write throws.
+    // final write throws, and on a file whose background write failed, which
+    // reports a full disk.
     void Close();
     bool IsOpen() const { return handle != platform::kNoFile; }
 

@@ -3,6 +3,7 @@
 #include "framework/files/file_access.h"
 #include "framework/files/parallel_writer.h"
 #include "framework/memory/block.h"
+#include "framework/platform/atomic.h"
 #include "framework/platform/clock.h"
 #include "framework/threads/runtime_context.h"
 
@@ -61,11 +62,11 @@ TFileWriteBuffer::TFileWriteBuffer(TFileAccess* owner) : file(owner) {
 }
 
 TFileWriteBuffer::~TFileWriteBuffer() {
-    ProcessBufferPool().ReturnBlock(block);
+    ReturnToProcessPool(block);
 }
 
 void WriteBuffered(TFileAccess& file, const void* data, int32_t count) {
-    if (file.pendingWrites < 0) {
+    if (platform::AtomicLoad(&file.pendingWrites) < 0) {
         DropCurrentBuffer(file);
         ReportDiskFull(file.name, platform::kDiskFullCode);
     }

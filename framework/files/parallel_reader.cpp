@@ -9,8 +9,7 @@
 using Locked = TScopedLock<TMultithreadedObject>;
 
 TReadRequest::~TReadRequest() {
-    if (block.data)
-        ProcessBufferPool().ReturnBlock(block);
+    ReturnToProcessPool(block);
 }
 
 TParallelReader::TParallelReader() : TThread("TParallelReader") {

@@ -90,6 +90,6 @@ private:
     TLockedList spare_;
     TKernelEvent workEvent_{};
     TKernelSemaphore slots_{};
-    uint32_t reserved_[2] = {0, 0};
+    [[maybe_unused]] uint32_t reserved_[2] = {0, 0};
     uint8_t stop_ = 0;
 };

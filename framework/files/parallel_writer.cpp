@@ -42,11 +42,6 @@ TParallelWriter::~TParallelWriter() {
     workEvent_.Close();
 }
 
-int32_t TParallelWriter::QueuedCount() {
-    TScopedLock<TMultithreadedObject> locked(*this);
-    return queue_.Count();
-}
-
 bool TParallelWriter::QueueBuffer(TFileWriteBuffer* buffer) {
     spaceEvent_.Wait();
     TScopedLock<TMultithreadedObject> locked(*this);

@@ -31,7 +31,6 @@ public:
     bool QueueBuffer(TFileWriteBuffer* buffer);
 
     int32_t Limit() const { return limit_; }
-    int32_t QueuedCount();
 
     // The queue limit for `totalPhysical` bytes of physical memory: one
     // buffer per 256 MiB, at least 2 and at most 4.

@@ -3,6 +3,7 @@
 #include "framework/files/parallel_reader.h"
 #include "framework/files/parallel_writer.h"
 #include "framework/memory/large_buffer_pool.h"
+#include "framework/platform/committed_pages.h"
 #include "framework/platform/init_order.h"
 #include "framework/threads/error_post.h"
 #include "framework/threads/quiet_threads.h"
@@ -92,30 +93,45 @@ void TRuntimeContext::TearDown() {
 
 namespace {
 
-KV_INIT_STAGE(kv::init::RuntimeContext) TRuntimeContext gProcessContext;
+// Made at its first use, so that a start-up object of any translation unit
+// may start it; its own end at exit finds it stopped already.
+TRuntimeContext& TheProcessContext() {
+    static TRuntimeContext context;
+    return context;
+}
 
 } // namespace
 
 void StartRuntimeContext() {
-    gProcessContext.StartUp();
+    TheProcessContext().StartUp();
 }
 
 void StopRuntimeContext() {
-    gProcessContext.TearDown();
+    TheProcessContext().TearDown();
 }
 
 TRuntimeContext& ProcessRuntimeContext() {
-    return gProcessContext;
+    return TheProcessContext();
 }
 
 LargeBufferPool& ProcessBufferPool() {
-    return Running(gProcessContext.Pool());
+    return Running(TheProcessContext().Pool());
 }
 
 TParallelReader& ProcessReader() {
-    return Running(gProcessContext.Reader());
+    return Running(TheProcessContext().Reader());
 }
 
 TParallelWriter& ProcessWriter() {
-    return Running(gProcessContext.Writer());
+    return Running(TheProcessContext().Writer());
+}
+
+void ReturnToProcessPool(PoolBlock& block) noexcept {
+    if (LargeBufferPool* pool = TheProcessContext().Pool()) {
+        pool->ReturnBlock(block);
+        return;
+    }
+    if (block.data)
+        platform::ReleaseCommittedPages(block.data, block.size);
+    block = {};
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class LargeBufferPool;
+struct PoolBlock;
 class TParallelReader;
 class TParallelWriter;
 
@@ -58,3 +59,8 @@ TRuntimeContext& ProcessRuntimeContext();
 LargeBufferPool& ProcessBufferPool();
 TParallelReader& ProcessReader();
 TParallelWriter& ProcessWriter();
+
+// Gives a block back to the process-wide pool, or straight to the system
+// when there is no pool (any more); the block becomes empty. For
+// destructors, which must not throw.
+void ReturnToProcessPool(PoolBlock& block) noexcept;

@@ -19,7 +19,7 @@ TEST(HungMainWindow, LaunchGivesUpWithinItsLimitAndTheNextLaunchesGoOn) {
     PROCESS_INFORMATION standIn{};
     {
         ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
-        ScopedSetting hang(L"KV_STAND_IN_HANG_MS", L"26000");
+        ScopedSetting hang(L"KV_STAND_IN_HANG_MS", L"21500");
         standIn = Start(ProgramFolder() + L"frame_stub.exe");
     }
     HWND frame = nullptr;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs a Windows program in a Wine session of its own: a private copy of the
+# Runs a command (typically: wine PROGRAM ...) in a Wine session of its own: a private copy of the
 # tree's prefix (so its own wine server: named events, shared blocks and
 # windows are not seen by other sessions) on a headless X display of its own
 # (so focus and always-on-top windows do not cross either). Lets end-to-end
 # cases that use the same fixed names run side by side.
 #
-# Usage: wine-session.sh BASE_PREFIX NAME PROGRAM [ARGS...]
+# Usage: wine-session.sh BASE_PREFIX NAME COMMAND [ARGS...]
 set -euo pipefail
 base="$1" name="$2"
 shift 2
@@ -41,4 +41,7 @@ export DISPLAY=":$(tr -d '\n' <"$display_file")"
 
 wineserver -p >/dev/null 2>&1 </dev/null || true
 wine wineboot </dev/null >/dev/null 2>&1
-wine "$@"
+# With no window manager on the display, Wine would wait 2 s for one at
+# every window it hides; windows left unmanaged go at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+"$@"

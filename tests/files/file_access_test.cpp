@@ -67,6 +67,20 @@ TEST(FileAccess, ReadOfNothingSucceedsWithoutTheSystemAndNegativeCountsFail) {
     EXPECT_EQ(MessageOf(report), CatalogueText(18002, "C:\\data\\song.wav"));
 }
 
+TEST(FileAccess, AFailedReadReportsTheFilesNameAndTheSystemsCode) {
+    TFileAccess unopened; // its handle is none, which the system refuses
+    unopened.name = TFileName("C:\\data\\song.wav");
+    uint8_t block[16];
+    void* data = block;
+    int32_t got = 0;
+    EXPECT_FALSE(Read(unopened, &data, sizeof block, false, &got));
+    EXPECT_EQ(got, -1);
+    TException report = ReportOf([&] { Read(unopened, &data, sizeof block, true, &got); });
+    EXPECT_EQ(MessageOf(report), CatalogueText(18002, "C:\\data\\song.wav"));
+    EXPECT_NE(report.Code(), 0);
+    EXPECT_EQ(unopened.position, 0);
+}
+
 struct RoundingCase {
     uint32_t count;
     uint32_t written; // bytes on disk and the position afterwards

@@ -41,8 +41,9 @@ TEST(LargeBufferPool, RequestsAreServedByTheFirstBucketThatFitsExceptBetween512K
         int32_t cached = 0;
         for (int32_t bucket = 0; bucket < LargeBufferPool::kBucketCount; ++bucket) {
             cached += pool.CachedCount(bucket);
-            if (bucket == c.bucket)
+            if (bucket == c.bucket) {
                 EXPECT_EQ(pool.CachedCount(bucket), 1);
+            }
         }
         EXPECT_EQ(cached, c.bucket == LargeBufferPool::kNoBucket ? 0 : 1);
     }

@@ -140,6 +140,18 @@ TEST_F(RuntimeContext, WithoutAContextItsMembersAreReportedMissing) {
     EXPECT_THROW(ProcessWriter(), TException);
 }
 
+TEST_F(RuntimeContext, WithoutAContextBlocksOfRequestsAndBuffersGoStraightBack) {
+    LargeBufferPool pool;
+    auto* request = new TReadRequest;
+    request->block = pool.TakeBlock(8192, false);
+    ASSERT_NE(request->block.data, nullptr);
+    EXPECT_NO_THROW(delete request);
+    PoolBlock block = pool.TakeBlock(4096, false);
+    ReturnToProcessPool(block);
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_EQ(CachedBuffers(pool), 0);
+}
+
 // The test program runs in a user locale that writes a decimal comma
 // (tests.cmake); start-up takes it for everything but numbers.
 TEST_F(RuntimeContext, StartUpSetsTheUsersLocaleWithNumbersInC) {
