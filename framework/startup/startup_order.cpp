@@ -39,8 +39,8 @@ template <void (*Start)(), void (*Stop)()> struct StartupStep {
 
 void NothingToUndo() {}
 
-// Stands right after the objects of its stage: traced as they are built,
-// and as their teardown begins.
+// Follows the objects of its stage that this file defines: traced when they
+// have been built, and as their teardown begins.
 template <int Stage> struct StageMark {
     StageMark() {
         if (kv::startup::Trace)
