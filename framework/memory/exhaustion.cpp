@@ -1,5 +1,4 @@
 #include "framework/memory/heap_base.h"
-#include "framework/platform/atomic.h"
 #include "framework/platform/thread_local.h"
 
 #include <exception>
@@ -11,17 +10,8 @@ namespace {
 // at the first exhaustion of any thread and never freed.
 uint32_t HandlerSlot = platform::kNoThreadSlot;
 
-// Of two threads that make it at once, the first to store its slot wins.
 uint32_t HandlerSlotIndex() {
-    uint32_t slot = platform::AtomicLoad(&HandlerSlot);
-    if (slot != platform::kNoThreadSlot)
-        return slot;
-    const uint32_t made = platform::AllocateThreadSlot();
-    slot = platform::AtomicCompareExchange(&HandlerSlot, platform::kNoThreadSlot, made);
-    if (slot == platform::kNoThreadSlot)
-        return made;
-    platform::FreeThreadSlot(made);
-    return slot;
+    return platform::SharedThreadSlot(&HandlerSlot);
 }
 
 bool HandlerRunsOnThisThread() {
