@@ -51,4 +51,33 @@ TEST(HungMainWindow, LaunchGivesUpWithinItsLimitAndTheNextLaunchesGoOn) {
     WaitForExit(standIn);
 }
 
+// A minimised window that stops reading its messages: bringing it to the
+// front must not wait for it either.
+TEST(HungMinimisedWindow, BringingItToTheFrontDoesNotHoldTheLaunch) {
+    StandInLog log;
+    PROCESS_INFORMATION standIn{};
+    {
+        ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
+        ScopedSetting busy(L"KV_STAND_IN_BUSY_AFTER_MS", L"300");
+        ScopedSetting hang(L"KV_STAND_IN_HANG_MS", L"9000");
+        standIn = Start(ProgramFolder() + L"frame_stub.exe");
+    }
+    HWND frame = nullptr;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (frame = FindWindowA("KorvaneFrame", nullptr)) != nullptr; }));
+    ShowWindow(frame, SW_SHOWMINNOACTIVE);
+    ASSERT_TRUE(IsIconic(frame));
+    ASSERT_TRUE(WaitUntil([frame] { return IsHungAppWindow(frame) != FALSE; }, 8000))
+        << "the window never counted as hung";
+
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Launch(BuiltLauncher(), L"busy.wav"), 1u);
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_FALSE(LaunchEventExists());
+    ASSERT_TRUE(WaitUntil([frame] { return Answers(frame); }));
+    EXPECT_TRUE(log.Records().empty());
+    CloseStandIns();
+    WaitForExit(standIn);
+}
+
 } // namespace
