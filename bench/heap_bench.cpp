@@ -261,9 +261,10 @@ void PublishSpeed(const kv::bench::RepetitionTimes& times) {
                 ours = figure;
             cells.push_back(FigureText(figure));
         }
-        char goal[64];
-        std::snprintf(goal, sizeof goal, "%.2f: %s", target,
-                      kv::bench::Verdict(ours, target, true));
+        char goal[64] = "-";
+        if (target > 0)
+            std::snprintf(goal, sizeof goal, "%.2f: %s", target,
+                          kv::bench::Verdict(ours, target, true));
         cells.push_back(goal);
         rows.push_back(cells);
     };
@@ -271,10 +272,12 @@ void PublishSpeed(const kv::bench::RepetitionTimes& times) {
         row(
             "allocate + free, " + std::to_string(size) + " bytes",
             [size](const Allocator& a) { return PairName(size, a); }, 1.0);
-    row("mix, live set of 10 000", MixName, 1.0);
+    // The mixes have no target of their own: they must not lose to earlier
+    // versions of the heap, which only a run of those can tell.
+    row("mix, live set of 10 000", MixName, 0);
     row(
         "mix, 4 threads, cross-thread frees",
-        [](const Allocator& a) { return ThreadedName(a, true); }, 1.0);
+        [](const Allocator& a) { return ThreadedName(a, true); }, 0);
     kv::bench::MarkdownReport report("Heaps: throughput as a ratio to glibc malloc/free");
     report.Line("C library's time over the allocator's, median of the paired repetitions "
                 "(lowest–highest); above 1 is faster than glibc.");

@@ -16,10 +16,11 @@ else()
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KV_SANITIZE)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      # The sanitizer run time as a shared library, as with g++: it then sits
-      # after the program in symbol lookup, where the C library's allocation
-      # functions are looked for. libFuzzer's targets keep the static one,
-      # which must come before libFuzzer's C++ library.
+      # The sanitizer run time as a shared library, as with g++: the framework
+      # finds the C library's allocation functions as the next definition
+      # after the program's own, and with a shared run time that is the
+      # sanitizer's. libFuzzer's targets keep the static run time, which must
+      # come before libFuzzer's C++ library.
       execute_process(COMMAND ${CMAKE_CXX_COMPILER} -m32 -print-runtime-dir
                       OUTPUT_VARIABLE kv_clang_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
       set(kv_shared_runtime "$<NOT:$<BOOL:$<TARGET_PROPERTY:KV_LIBFUZZER_TARGET>>>")
@@ -31,6 +32,9 @@ else()
   # by is that of all the code they reach.
   option(KV_LIBFUZZER "Link fuzz targets with libFuzzer (clang only)" OFF)
   if(KV_LIBFUZZER)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      message(FATAL_ERROR "KV_LIBFUZZER needs clang: use cmake/linux-i686-clang.cmake")
+    endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
 endif()

@@ -17,7 +17,7 @@ tree="$KV_BUILD/bench"
 
 bash "$KV_ROOT/cmake/setup.sh" bench
 kv_configure bench linux-i686.cmake Release -DKV_SANITIZE=OFF
-kv_build_tree bench "benchmarks"
+kv_build_tree bench "benchmarks" benchmarks
 
 benchmarks=("$@")
 if ((${#benchmarks[@]} == 0)); then
@@ -65,16 +65,18 @@ for benchmark in "${benchmarks[@]}"; do
     status=1
     continue
   fi
+  outcome=ok
   if ! "${command[@]}" >"$log" 2>&1; then
     echo "$benchmark FAILED; the end of its output:"
     tail -n 20 "$log" | sed 's/^/  | /'
     status=1
+    outcome="The run failed: no figures."
   fi
   if (($(stat -c %s "$report") == before)); then
-    echo "($benchmark published no table)"
-  else
-    tail -c +"$((before + 1))" "$report"
+    [[ $outcome == ok ]] && outcome="The program printed no table."
+    printf '### %s\n\n%s\n\n' "$benchmark" "$outcome" >>"$report"
   fi
+  tail -c +"$((before + 1))" "$report"
 done
 echo "tables written to $report"
 exit $status

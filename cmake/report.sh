@@ -19,11 +19,13 @@ kv_fold_progress() {
   return 0
 }
 
-# Builds tree $1 (shown as $2); on failure prints the compiler's messages.
+# Builds tree $1 (shown as $2), or the targets named after them; on failure
+# prints the compiler's messages.
 kv_build_tree() {
   local tree="$1" label="$2" log="$KV_LOGS/$1-build.log" start=$SECONDS
+  shift 2
   mkdir -p "$KV_LOGS"
-  if (set -o pipefail && cmake --build "$KV_BUILD/$tree" -j "$jobs" 2>&1 | tee "$log" |
+  if (set -o pipefail && cmake --build "$KV_BUILD/$tree" -j "$jobs" ${1:+--target "$@"} 2>&1 | tee "$log" |
     kv_fold_progress "$label"); then
     echo "$label: built in $(kv_seconds_since $start)"
     return 0
@@ -87,8 +89,13 @@ kv_summarise_tests() {
       for (n in failures) {
         printf "  FAILED %s; its output (all in %s):\n", failures[n], logfile
         lines = split(output[n], line, "\n"); shown = 0
-        for (i = 1; i <= lines; i++)
-          if (line[i] !~ /^\[ +(RUN|OK) +\]|^\[----------\]|^$/) kept[++shown] = line[i]
+        # Passing cases, progress lines of the fuzzer and the shadow map of the
+        # address sanitizer tell nothing.
+        for (i = 1; i <= lines; i++) {
+          if (line[i] ~ /^Shadow bytes around the buggy address:/) shadow = 1
+          if (!shadow && line[i] !~ /^\[ +(RUN|OK) +\]|^\[----------\]|^#[0-9]+\t|^$/) kept[++shown] = line[i]
+          if (line[i] ~ /Right alloca redzone:/) shadow = 0
+        }
         for (i = (shown > 60 ? shown - 59 : 1); i <= shown; i++) printf "  | %s\n", kept[i]
         delete kept
       }

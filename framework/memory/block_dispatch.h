@@ -81,9 +81,11 @@ inline void GeneralCopy(const void* source, void* destination, uint32_t count) {
 // Levels 2 and 3: compiled for the second and third streaming extensions;
 // only called on processors that have them. The third extensions add
 // nothing to storing, so both levels zero with ZeroSse2. Level 4 runs level
-// 2's routines: on its processors unaligned 16-byte loads are at least as
-// fast as aligned ones joined with the byte-aligning instruction of the
-// supplemental third extensions, and faster for moves.
+// 2's routines: on the processors of that level in use today, unaligned
+// 16-byte loads are at least as fast as aligned ones joined with the
+// byte-aligning instruction of the supplemental third extensions, and faster
+// for moves (only the first processors with that instruction were slowed by
+// loads across cache lines).
 void CopySse2(const void* source, void* destination, uint32_t count);
 void MoveSse2(const void* source, void* destination, uint32_t count);
 void ZeroSse2(void* destination, uint32_t count);

@@ -4,7 +4,7 @@ namespace {
 
 // Largest bit table: 32 MiB. Beyond it the pairs entered are kept in a hash set.
 constexpr uint64_t kLargestTableBits = uint64_t{1} << 28;
-constexpr size_t kFirstCapacity = 1024;
+constexpr size_t kFirstCapacity = 64;
 
 size_t PlaceOf(uint64_t key, size_t capacity) {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
@@ -12,12 +12,11 @@ size_t PlaceOf(uint64_t key, size_t capacity) {
 
 } // namespace
 
-EnteredRecord::EnteredRecord(uint32_t positions, uint32_t branches) : branches_(branches) {
+EnteredRecord::EnteredRecord(uint32_t positions, uint32_t branches, Start start)
+    : branches_(branches) {
     const uint64_t pairs = uint64_t{positions} * branches;
-    if (pairs <= kLargestTableBits)
+    if (start == kTableWhenSmall && pairs <= kLargestTableBits)
         bits_.assign(static_cast<size_t>((pairs + 31) / 32), 0);
-    else
-        keys_.assign(kFirstCapacity, 0);
 }
 
 bool EnteredRecord::Enter(uint32_t position, uint32_t branch) {
@@ -31,9 +30,10 @@ bool EnteredRecord::Enter(uint32_t position, uint32_t branch) {
     return before;
 }
 
+// The hash set is made at its first entry.
 bool EnteredRecord::EnterSparse(uint64_t key) {
     if (2 * (used_ + 1) > keys_.size())
-        Rehash(2 * keys_.size(), 0);
+        Rehash(keys_.empty() ? kFirstCapacity : 2 * keys_.size(), 0);
     const size_t mask = keys_.size() - 1;
     for (size_t place = PlaceOf(key, keys_.size());; place = (place + 1) & mask) {
         if (keys_[place] == key + 1)

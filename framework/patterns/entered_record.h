@@ -11,8 +11,11 @@
 
 class EnteredRecord {
 public:
-    // `positions` x `branches` pairs are possible.
-    EnteredRecord(uint32_t positions, uint32_t branches);
+    // `positions` x `branches` pairs are possible. A record for little work
+    // over a large space starts as the hash set, whose cost follows the work
+    // instead of the space.
+    enum Start { kTableWhenSmall, kPlacesEntered };
+    EnteredRecord(uint32_t positions, uint32_t branches, Start start = kTableWhenSmall);
 
     // Whether the pair was entered before; it is entered from now on.
     bool Enter(uint32_t position, uint32_t branch);

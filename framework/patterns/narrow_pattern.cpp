@@ -1,7 +1,10 @@
 #include "framework/patterns/narrow_pattern.h"
 
+#include "framework/patterns/entered_record.h"
+
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -86,15 +89,48 @@ const char* ElementEnd(const char* element) {
     return element + 1;
 }
 
+// The ways a search has tried. Without back-references the result of
+// matching the rest of a pattern at a position depends on the two alone
+// (which captures are open follows from the pattern), so a way entered a
+// second time is one that failed before and is not tried again: every pair
+// of a position and a pattern place is tried at most once.
+class TriedWays {
+public:
+    // One match from one start records only the ways it tries; a search
+    // from every start may fill the whole table.
+    TriedWays(const NarrowMatchState& state, const char* pattern, EnteredRecord::Start start)
+        : textStart_(state.textStart), pattern_(pattern) {
+        if (!NarrowPatternRefersBack(pattern))
+            record_ = std::make_unique<EnteredRecord>(
+                static_cast<uint32_t>(state.textEnd - state.textStart) + 1,
+                2 * (static_cast<uint32_t>(std::strlen(pattern)) + 1), start);
+    }
+
+    // The rest of the pattern from `rest` at `p`.
+    bool RestTriedBefore(const char* p, const char* rest) { return Tried(p, rest, 0); }
+    // The repetition of the element at `element` from `p` on.
+    bool RepetitionTriedBefore(const char* p, const char* element) { return Tried(p, element, 1); }
+
+private:
+    bool Tried(const char* p, const char* place, uint32_t kind) {
+        return record_ && record_->Enter(static_cast<uint32_t>(p - textStart_),
+                                         2 * static_cast<uint32_t>(place - pattern_) + kind);
+    }
+
+    const char* textStart_;
+    const char* pattern_;
+    std::unique_ptr<EnteredRecord> record_;
+};
+
 class Matcher {
 public:
-    explicit Matcher(NarrowMatchState& state) : state_(state) {}
+    Matcher(NarrowMatchState& state, TriedWays& tried) : state_(state), tried_(tried) {}
 
     const char* Match(const char* p, const char* pattern);
 
 private:
     // One level deeper for the rest of the pattern; null once the limit is
-    // passed, for this way and every other.
+    // passed, for this way and every other, and for a way tried before.
     const char* Deeper(const char* p, const char* pattern);
 
     bool Single(const char* p, const char* element, const char* end) const;
@@ -107,10 +143,13 @@ private:
     const char* ShortestFirst(const char* p, const char* element, const char* end);
 
     NarrowMatchState& state_;
+    TriedWays& tried_;
     int32_t depth_ = 0;
 };
 
 const char* Matcher::Deeper(const char* p, const char* pattern) {
+    if (tried_.RestTriedBefore(p, pattern))
+        return nullptr;
     if (state_.tooDeep || depth_ == kNarrowMaxDepth) {
         state_.tooDeep = true;
         return nullptr;
@@ -266,10 +305,18 @@ const char* Matcher::BackReference(const char* p, int32_t index) const {
     return p + capture.length;
 }
 
+// The run ends where the element no longer matches, or where a repetition of
+// it was tried before: from there on every longer run has failed already.
 const char* Matcher::LongestFirst(const char* p, const char* element, const char* end) {
     int32_t run = 0;
-    while (Single(p + run, element, end))
-        ++run;
+    for (;; ++run) {
+        if (tried_.RepetitionTriedBefore(p + run, element)) {
+            --run;
+            break;
+        }
+        if (!Single(p + run, element, end))
+            break;
+    }
     for (; run >= 0 && !state_.tooDeep; --run)
         if (const char* matched = Deeper(p + run, end + 1))
             return matched;
@@ -278,6 +325,8 @@ const char* Matcher::LongestFirst(const char* p, const char* element, const char
 
 const char* Matcher::ShortestFirst(const char* p, const char* element, const char* end) {
     for (;;) {
+        if (tried_.RepetitionTriedBefore(p, element))
+            return nullptr;
         if (const char* matched = Deeper(p, end + 1))
             return matched;
         if (state_.tooDeep || !Single(p, element, end))
@@ -288,9 +337,33 @@ const char* Matcher::ShortestFirst(const char* p, const char* element, const cha
 
 } // namespace
 
-const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
+namespace {
+
+const char* MatchWith(TriedWays& tried, NarrowMatchState& state, const char* position,
+                      const char* pattern) {
     state.tooDeep = false;
-    return Matcher(state).Match(position, pattern);
+    return Matcher(state, tried).Match(position, pattern);
+}
+
+} // namespace
+
+// Inside a set such an escape is a character, which counts here too.
+bool NarrowPatternRefersBack(const char* pattern) {
+    for (const char* p = pattern; *p != 0; ++p) {
+        if (*p != kEscape)
+            continue;
+        if (p[1] >= '1' && p[1] <= '9')
+            return true;
+        if (p[1] == 0)
+            return false;
+        ++p;
+    }
+    return false;
+}
+
+const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
+    TriedWays tried(state, pattern, EnteredRecord::kPlacesEntered);
+    return MatchWith(tried, state, position, pattern);
 }
 
 void FindFirst(const char* pattern, const char* text, TString<char>& out) {
@@ -300,9 +373,11 @@ void FindFirst(const char* pattern, const char* text, TString<char>& out) {
     NarrowMatchState state;
     state.textStart = text;
     state.textEnd = text + std::strlen(text);
+    // The ways tried from one start are the same from every other.
+    TriedWays tried(state, pattern, EnteredRecord::kTableWhenSmall);
     for (const char* start = text;; ++start) {
         state.captureCount = 0;
-        if (const char* end = MatchAt(state, start, pattern)) {
+        if (const char* end = MatchWith(tried, state, start, pattern)) {
             out = TString<char>(start, static_cast<int32_t>(end - start));
             return;
         }

@@ -1,10 +1,16 @@
 #pragma once
 // The pattern language for narrow text, interpreted straight from the pattern
-// text by a recursive backtracking matcher: nothing is compiled, cached or
-// allocated while matching. "/" escapes, "(" ")" capture, "[" "]" sets;
-// quantifiers "*" "+" (longest first), "-" (shortest first) and "?"; "/b" x y
-// balanced runs, "/f" frontiers, "/1" to "/9" back-references, "$" at the end
-// of the pattern the end of the text. Matching is case-sensitive.
+// text by a recursive backtracking matcher: nothing is compiled or cached.
+// "/" escapes, "(" ")" capture, "[" "]" sets; quantifiers "*" "+" (longest
+// first), "-" (shortest first) and "?"; "/b" x y balanced runs, "/f"
+// frontiers, "/1" to "/9" back-references, "$" at the end of the pattern the
+// end of the text. Matching is case-sensitive.
+//
+// A pattern without back-references is matched with a record of the ways
+// tried (one bit per text position and pattern place, or the places tried
+// when that table would be large), so that no way is tried twice and the work
+// stays within text length times pattern length; with back-references the
+// matcher tries every way, which can take exponential time.
 //
 // A pattern that is not well formed (a final "/", "/b" without two
 // characters, "/f" without a set, a set without its "]", more than 32
@@ -37,6 +43,10 @@ struct NarrowMatchState {
     NarrowCapture captures[kNarrowMaxCaptures];
     bool tooDeep = false; // set when the pattern needed more than kNarrowMaxDepth levels
 };
+
+// Whether the pattern has a back-reference ("/1" to "/9"), with which every
+// way is tried.
+bool NarrowPatternRefersBack(const char* pattern);
 
 // Matches the zero-terminated `pattern` at `position` of the state's text;
 // returns the position just past the match, or null.

@@ -78,17 +78,17 @@ void AutomatonBuilder::EncodeEntries() {
     static_assert(kMaxStates * kMaxClasses <= A::kRow && kMaxStates <= A::kStateMask,
                   "rows and states fit in an entry");
     const uint32_t classes = automaton_.classCount_;
-    for (uint32_t c = 0; c < 128; ++c) {
+    for (uint32_t c = 0; c < A::kAsciiCodes; ++c) {
         const bool lowers = !automaton_.caseSensitive_ && c >= 'A' && c <= 'Z';
         automaton_.quickClasses_[c] = lowers ? A::kSlowClass : automaton_.asciiClasses_[c];
     }
-    std::vector<uint32_t>& stays = automaton_.stays_;
-    stays.assign(sets_.size() * A::kStayWords, 0);
+    std::vector<uint8_t>& stays = automaton_.stays_;
+    stays.assign(sets_.size() * A::kAsciiCodes, 0);
     for (uint32_t state = 0; state < sets_.size(); ++state) {
-        for (uint32_t c = 1; c < 128; ++c) {
+        for (uint32_t c = 1; c < A::kAsciiCodes; ++c) {
             const uint8_t k = automaton_.quickClasses_[c];
             if (k != A::kSlowClass && automaton_.transitions_[state * classes + k] == state)
-                stays[state * A::kStayWords + c / 32] |= 1u << (c % 32);
+                stays[state * A::kAsciiCodes + c] = 1;
         }
     }
     auto entryOf = [&](uint32_t state) {
@@ -142,7 +142,7 @@ void AutomatonBuilder::CollectClasses() {
     if (automaton_.classCount_ > kMaxClasses)
         return;
     uint32_t k = 0;
-    for (uint32_t c = 0; c < 128; ++c) {
+    for (uint32_t c = 0; c < PatternAutomaton::kAsciiCodes; ++c) {
         while (k + 1 < automaton_.classCount_ && starts[k + 1] <= c)
             ++k;
         automaton_.asciiClasses_[c] = static_cast<uint8_t>(k);
@@ -217,10 +217,10 @@ uint32_t PatternAutomaton::SlowClassOf(uint32_t raw) const {
 }
 
 const WideChar* PatternAutomaton::SkipStays(uint32_t entry, const WideChar* p) const {
-    const uint32_t* stay = &stays_[(entry >> kStateShift & kStateMask) * kStayWords];
+    const uint8_t* stay = &stays_[(entry >> kStateShift & kStateMask) * kAsciiCodes];
     for (;; ++p) {
         const uint32_t raw = static_cast<uint16_t>(*p);
-        if (raw >= 128 || !(stay[raw / 32] >> (raw % 32) & 1))
+        if (raw >= kAsciiCodes || !stay[raw])
             return p;
     }
 }
@@ -240,7 +240,7 @@ int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start) const {
         const uint32_t raw = static_cast<uint16_t>(*p);
         if (raw == 0)
             return result;
-        uint32_t k = raw < 128 ? quickClasses_[raw] : kSlowClass;
+        uint32_t k = raw < kAsciiCodes ? quickClasses_[raw] : kSlowClass;
         if (k == kSlowClass)
             k = SlowClassOf(raw);
         entry = transitions[(entry & kRow) + k];

@@ -35,8 +35,7 @@ private:
     static constexpr uint32_t kAccepting = 0x80000000;
     // In the quick classes: the character needs lowering or a search.
     static constexpr uint8_t kSlowClass = 0xFF;
-    // A 128-bit set of codes below 128, one per state.
-    static constexpr uint32_t kStayWords = 4;
+    static constexpr uint32_t kAsciiCodes = 128;
 
     uint32_t ClassOf(uint32_t c) const;
     uint32_t SearchClass(uint32_t c) const;
@@ -47,16 +46,16 @@ private:
     bool caseSensitive_ = true;
     uint32_t classCount_ = 0;
     std::vector<uint32_t> classStarts_; // ascending; class k holds [start k, start k+1)
-    uint8_t asciiClasses_[128] = {};
+    uint8_t asciiClasses_[kAsciiCodes] = {};
     // The class of each unlowered code below 128 where no lowering can
     // change it, else kSlowClass: the capitals of a case-insensitive pattern,
     // whose lower case is the locale's to tell.
-    uint8_t quickClasses_[128] = {};
+    uint8_t quickClasses_[kAsciiCodes] = {};
     std::vector<uint32_t> transitions_; // entries, [row + class]
     uint32_t startEntry_ = 0;
-    // Per state, the quick-class codes (never 0) on which it stays: runs of
-    // them are passed over without a table step per character.
-    std::vector<uint32_t> stays_; // [state * kStayWords + code / 32]
+    // Per state and quick-class code (never 0), 1 when the state stays on
+    // it: runs of them are passed over without a table step per character.
+    std::vector<uint8_t> stays_; // [state * kAsciiCodes + code]
 
     friend class AutomatonBuilder;
 };

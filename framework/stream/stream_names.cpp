@@ -4,6 +4,8 @@
 #include "framework/strings/number_text.h"
 #include "framework/threads/error_post.h"
 
+#include <cstring>
+
 namespace {
 
 int32_t FirstColon(const char* name) {
@@ -37,6 +39,24 @@ TString<char> NameWithIndex(const char* name, int32_t index) {
         result.InsertChars(kStringEnd, digits, FormatInt32(index, digits));
     }
     return result;
+}
+
+TWantedName::TWantedName(const char* name, int32_t index) : text_(name) {
+    length_ = static_cast<uint32_t>(TextLength(name));
+    if (index != 0) {
+        if (length_ < sizeof local_ - kInt32TextSize) {
+            std::memcpy(local_, name, length_);
+            length_ += static_cast<uint32_t>(FormatInt32(index, local_ + length_));
+            text_ = local_;
+        } else {
+            long_ = NameWithIndex(name, index);
+            text_ = long_.Text();
+            length_ = static_cast<uint32_t>(long_.Length());
+        }
+    }
+    char bytes[4] = {};
+    std::memcpy(bytes, text_, length_ < 4 ? length_ : 4);
+    std::memcpy(&prefix_, bytes, 4);
 }
 
 bool IsXmlElementName(const TString<char>& tag) {

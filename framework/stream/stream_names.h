@@ -2,6 +2,8 @@
 // Names of the tree stream: the form a binary tree stores, the form an XML
 // element carries, and the refusal of names and texts a format cannot hold.
 
+#include "framework/stream/tree_records.h"
+#include "framework/strings/number_text.h"
 #include "framework/strings/tstring.h"
 
 #include <cstdint>
@@ -13,6 +15,27 @@ TString<char> BeforeFirstColon(const char* name);
 
 // `name` followed by the decimal digits of `index` when it is not 0.
 TString<char> NameWithIndex(const char* name, int32_t index);
+
+// A name looked up among a node's children: the name and the digits of its
+// index, without allocating for names that fit the indexed-name buffer; and
+// its first four bytes, zero-filled, as one word.
+class TWantedName {
+public:
+    TWantedName(const char* name, int32_t index);
+    TWantedName(const TWantedName&) = delete;
+    TWantedName& operator=(const TWantedName&) = delete;
+
+    const char* Text() const { return text_; }
+    uint32_t Length() const { return length_; }
+    uint32_t Prefix() const { return prefix_; }
+
+private:
+    const char* text_;
+    uint32_t length_;
+    uint32_t prefix_;
+    char local_[tree_record::kIndexedNameBuffer + kInt32TextSize];
+    TString<char> long_;
+};
 
 // An element name XML can hold as this stream writes it: ASCII letters,
 // digits, '_', '-' and '.', starting with a letter or '_'.

@@ -68,6 +68,8 @@ public:
         return HasHeader() && Byte(kHeaderSize) == kNodeHeader && Byte(kDataOffset) == 0;
     }
     uint32_t Next() const { return Word(kNext); }
+    // The name's first byte; at least one byte of it lies inside.
+    const char* Name() const { return buffer_ + offset_ + Byte(kHeaderSize); }
     uint32_t FirstChild() const { return Word(kFirstChild); }
     uint32_t LastChild() const { return Word(kLastChild); }
 

@@ -20,13 +20,6 @@ bool IsPath(const char* name) {
     return MultiByteText(LeadByteSet::OfProcess(), name, TextLength(name)).Find('/') >= 0;
 }
 
-uint32_t PrefixWord(const TString<char>& name) {
-    char bytes[4] = {};
-    for (int32_t i = 0; i < name.Length() && i < 4; ++i)
-        bytes[i] = name.Text()[i];
-    return ReadWord(bytes);
-}
-
 } // namespace
 
 TTreeStream::TTreeStream(TreeStreamMode mode, bool swap)
@@ -54,6 +47,8 @@ void TTreeStream::StartTree() {
 }
 
 void TTreeStream::RestartTree(bool swap) {
+    nodeIndex_.clear();
+    childIndex_.Clear();
     channel_.StartWriting();
     channel_.SetSwap(swap);
     mode_ = kBinaryTree;
@@ -63,6 +58,8 @@ void TTreeStream::RestartTree(bool swap) {
 }
 
 void TTreeStream::LoadTree(const void* data, uint32_t size, bool swap) {
+    nodeIndex_.clear();
+    childIndex_.Clear();
     channel_.Load(data, size);
     channel_.SetSwap(swap);
     mode_ = kBinaryTree;
@@ -94,6 +91,8 @@ bool TTreeStream::LoadTreeFile(const char* path, bool swap) {
 }
 
 void TTreeStream::StartReading() {
+    nodeIndex_.clear();
+    childIndex_.Clear();
     channel_.StartReading();
     if (mode_ == kXmlText)
         mode_ = kPlainStream;
@@ -120,18 +119,25 @@ void TTreeStream::OpenNode(const char* name, int32_t index) {
 }
 
 // The child is looked up by the name it is stored under, so that a name with
-// ':' finds the node it made before.
+// ':' finds the node it made before, and among the nodes only: a value of the
+// same name does not hide the node.
 void TTreeStream::OpenSingleNode(const char* name, int32_t index) {
     CheckWritable();
     const char* stored = AfterFirstColon(name);
     TString<char> storedName = NameWithIndex(stored, index);
     if (index != 0 && static_cast<uint32_t>(storedName.Length()) >= kIndexedNameBuffer)
         RefuseName();
-    uint32_t found = FindChild(index, stored, false);
-    if (found && RecordView(*base_, Size(), found).IsNode())
-        current_ = found;
+    auto found = nodeIndex_.find(NodeKey(current_, storedName.Text()));
+    if (found != nodeIndex_.end())
+        current_ = found->second;
     else
         AppendNode(storedName.Text());
+}
+
+std::string TTreeStream::NodeKey(uint32_t parent, const char* storedName) {
+    std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
+    key += storedName;
+    return key;
 }
 
 void TTreeStream::AppendNode(const char* storedName) {
@@ -143,6 +149,7 @@ void TTreeStream::AppendNode(const char* storedName) {
     char* record = *base_ + offset;
     record[kHeaderSize] = static_cast<char>(kNodeHeader);
     WriteWord(record + kParent, current_);
+    nodeIndex_.emplace(NodeKey(current_, storedName), offset);
     current_ = offset;
 }
 
@@ -189,34 +196,54 @@ bool TTreeStream::FindSingleNode(const char* name, int32_t index) {
     return true;
 }
 
+// The record after the cursor is tried first, so that reading in the written
+// order costs one comparison per child; then the node's index, when it has
+// one; then the siblings in turn.
 uint32_t TTreeStream::FindChild(int32_t index, const char* name, bool useCursor) {
     uint32_t found = 0;
     if (IsReadableTree()) {
-        TString<char> wanted = NameWithIndex(name, index);
-        uint32_t length = static_cast<uint32_t>(wanted.Length());
-        uint32_t prefix = PrefixWord(wanted);
-        uint32_t first = RecordView(*base_, Size(), current_).FirstChild();
+        TWantedName wanted(name, index);
         bool afterCursor = useCursor && cursorParent_ == current_;
-        uint32_t start = first;
-        if (afterCursor) {
-            RecordView cursor(*base_, Size(), cursor_);
-            start = cursor_ != 0 && cursor.HasHeader() ? cursor.Next() : 0;
-        }
-        found = SearchChildren(start, wanted.Text(), length, prefix);
-        if (!found && afterCursor)
-            found = SearchChildren(first, wanted.Text(), length, prefix);
+        RecordView cursor(*base_, Size(), cursor_);
+        uint32_t next = afterCursor && cursor_ != 0 && cursor.HasHeader() ? cursor.Next() : 0;
+        RecordView candidate(*base_, Size(), next);
+        if (next != 0 && candidate.HasHeader() &&
+            candidate.NameIs(wanted.Text(), wanted.Length(), wanted.Prefix()))
+            found = next;
+        else if (!childIndex_.Find(current_, std::string(wanted.Text(), wanted.Length()),
+                                   afterCursor, cursor_, found))
+            found = SearchWithoutIndex(wanted, afterCursor);
     }
     if (useCursor)
         SetCursor(found, current_);
     return found;
 }
 
+// A long walk gives the node an index for the searches to come.
+uint32_t TTreeStream::SearchWithoutIndex(const TWantedName& wanted, bool afterCursor) {
+    uint32_t length = wanted.Length();
+    uint32_t prefix = wanted.Prefix();
+    uint32_t first = RecordView(*base_, Size(), current_).FirstChild();
+    uint32_t start = first;
+    if (afterCursor) {
+        RecordView cursor(*base_, Size(), cursor_);
+        start = cursor_ != 0 && cursor.HasHeader() ? cursor.Next() : 0;
+    }
+    uint32_t walked = 0;
+    uint32_t found = SearchChildren(start, wanted.Text(), length, prefix, walked);
+    if (!found && afterCursor)
+        found = SearchChildren(first, wanted.Text(), length, prefix, walked);
+    if (walked > TChildIndex::kIndexAfterSteps)
+        childIndex_.Build(*base_, Size(), current_, first);
+    return found;
+}
+
 // A chain longer than the buffer can hold records is a cycle: the search
 // ends there, as it does at a record that does not lie inside the buffer.
 uint32_t TTreeStream::SearchChildren(uint32_t first, const char* name, uint32_t length,
-                                     uint32_t prefix) const {
+                                     uint32_t prefix, uint32_t& walked) const {
     uint32_t steps = Size() / kSmallestRecord + 1;
-    for (uint32_t offset = first; offset != 0 && steps-- > 0;) {
+    for (uint32_t offset = first; offset != 0 && steps-- > 0; ++walked) {
         RecordView record(*base_, Size(), offset);
         if (!record.HasHeader())
             return 0;
@@ -257,6 +284,7 @@ uint32_t TTreeStream::WriteStoredName(const char* stored, uint32_t align) {
 
 void TTreeStream::LinkChild(uint32_t offset) {
     CheckWritable();
+    childIndex_.Drop(current_);
     char* node = *base_ + current_;
     uint32_t last = ReadWord(node + kLastChild);
     if (last)

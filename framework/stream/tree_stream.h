@@ -17,15 +17,20 @@
 
 #include "framework/objects/slot_sequence.h"
 #include "framework/stream/byte_channel.h"
+#include "framework/stream/child_index.h"
 #include "framework/strings/tstring.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 enum TreeStreamMode : int32_t {
     kPlainStream = 0,
     kBinaryTree = 1,
     kXmlText = 2,
 };
+
+class TWantedName;
 
 class TTreeStream {
 public:
@@ -119,11 +124,13 @@ private:
     void StartTree();
     void OpenSingleNode(const char* name, int32_t index);
     void OpenPath(const char* path, int32_t index);
+    static std::string NodeKey(uint32_t parent, const char* storedName);
     bool FindSingleNode(const char* name, int32_t index);
     bool IsReadableTree() const;
     void CheckWritable() const;
-    uint32_t SearchChildren(uint32_t first, const char* name, uint32_t length,
-                            uint32_t prefix) const;
+    uint32_t SearchChildren(uint32_t first, const char* name, uint32_t length, uint32_t prefix,
+                            uint32_t& walked) const;
+    uint32_t SearchWithoutIndex(const TWantedName& wanted, bool afterCursor);
     ValueView FindValueView(const char* name);
     bool FindValueText(const char* name, TString<char>& text);
     uint64_t ReadNumberData(const char* name, uint32_t size);
@@ -145,4 +152,9 @@ private:
     uint8_t textValues_ = 0;
     TSlotSequence elementNames_;
     int32_t depth_ = 0;
+    // The nodes of a writing tree by parent and stored name, the first made
+    // of each, so that OpenNode finds an existing child without walking
+    // every sibling.
+    std::unordered_map<std::string, uint32_t> nodeIndex_;
+    TChildIndex childIndex_;
 };

@@ -7,7 +7,8 @@
 //
 // Text lists: the splitters empty their target list and append one new
 // LString per piece, which the list owns from then on. A separator always
-// separates; there is no quoting.
+// separates; there is no quoting. A piece that cannot be allocated raises and
+// leaves the target holding the pieces before it, a well-formed list.
 
 #include "framework/objects/double_list.h"
 #include "framework/objects/slot_sequence.h"

@@ -5,6 +5,9 @@
 // remains. Every empty string shares one empty buffer per character type.
 //
 // Reference counts are plain integers: a buffer is used by one thread at a time.
+//
+// An operation that needs a new, larger or own buffer and cannot get one
+// raises (heap_memory.h) and leaves the string as it was.
 
 #include "framework/platform/wide_char.h"
 

@@ -4,7 +4,9 @@
 // A posted record is a heap copy that belongs to the receiver, who takes it
 // from lParam and ends it with `delete`; wParam is 0. Reports from a quiet
 // thread (quiet_threads.h) to a thread or a window are dropped; a report
-// with no destination is thrown all the same.
+// with no destination is thrown all the same. When the record or its copy
+// cannot be allocated, PostError raises the allocation's exception instead
+// and posts nothing.
 
 #include "framework/platform/message_post.h"
 #include "framework/threads/exception.h"

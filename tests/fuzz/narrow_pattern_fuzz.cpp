@@ -4,10 +4,12 @@
 // inside the text.
 //
 // An input whose first byte is 0xFF is a long one: the pattern up to the
-// first zero byte and the text after it, of any length. The cap on
-// quantifiers holds for it too, unless the text has at most one character:
-// then any number of quantifiers is quick, and seeds can carry patterns that
-// nest deeper than the matcher allows.
+// first zero byte and the text after it, of any length, searched with
+// FindFirst only, so that seeds can carry patterns that nest deeper than the
+// matcher allows and texts of hundreds of kilobytes. Without back-references
+// the search is within text length times pattern length, and the input is
+// taken while that product stays small; with them, while the text has at
+// most one character.
 
 #include "framework/patterns/narrow_pattern.h"
 
@@ -21,8 +23,8 @@ namespace {
 
 constexpr size_t kMaxPatternBytes = 48;
 constexpr size_t kMaxTextBytes = 64;
-// Backtracking over quantifiers is exponential by design; a few keep every
-// run short.
+// With back-references backtracking over quantifiers is exponential; a few
+// keep every run short.
 constexpr int kMaxQuantifiers = 3;
 
 std::unique_ptr<char[]> ExactString(const uint8_t* bytes, size_t count) {
@@ -40,32 +42,46 @@ int Quantifiers(const char* pattern) {
 }
 
 constexpr uint8_t kLongInput = 0xFF;
+// Text length times pattern length for a long input, within which FindFirst
+// stays quick.
+constexpr uint64_t kLongInputWork = uint64_t{1} << 24;
+
+void FindFirstInLong(const uint8_t* data, size_t size) {
+    size_t patternBytes = 0;
+    while (patternBytes < size && data[patternBytes] != 0)
+        ++patternBytes;
+    const size_t textStart = patternBytes < size ? patternBytes + 1 : size;
+    auto pattern = ExactString(data, patternBytes);
+    auto text = ExactString(data + textStart, size - textStart);
+    const size_t textBytes = std::strlen(text.get());
+    if (NarrowPatternRefersBack(pattern.get())
+            ? textBytes > 1
+            : uint64_t{patternBytes} * textBytes > kLongInputWork)
+        return;
+    TString<char> found;
+    FindFirst(pattern.get(), text.get(), found);
+    if (found.Length() > static_cast<int32_t>(textBytes))
+        std::abort();
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    size_t patternBytes = data[0] % (kMaxPatternBytes + 1);
-    size_t textStart = 1 + patternBytes;
-    size_t textBytes = 0;
     if (data[0] == kLongInput) {
-        patternBytes = 0;
-        while (1 + patternBytes < size && data[1 + patternBytes] != 0)
-            ++patternBytes;
-        textStart = 1 + patternBytes < size ? 2 + patternBytes : size;
-        textBytes = size - textStart;
-    } else {
-        if (patternBytes > size - 1)
-            patternBytes = size - 1;
-        textStart = 1 + patternBytes;
-        textBytes = size - textStart;
-        if (textBytes > kMaxTextBytes)
-            textBytes = kMaxTextBytes;
+        FindFirstInLong(data + 1, size - 1);
+        return 0;
     }
+    size_t patternBytes = data[0] % (kMaxPatternBytes + 1);
+    if (patternBytes > size - 1)
+        patternBytes = size - 1;
+    size_t textBytes = size - 1 - patternBytes;
+    if (textBytes > kMaxTextBytes)
+        textBytes = kMaxTextBytes;
     auto pattern = ExactString(data + 1, patternBytes);
-    auto text = ExactString(data + textStart, textBytes);
-    if (Quantifiers(pattern.get()) > kMaxQuantifiers && std::strlen(text.get()) > 1)
+    auto text = ExactString(data + 1 + patternBytes, textBytes);
+    if (Quantifiers(pattern.get()) > kMaxQuantifiers)
         return 0;
 
     NarrowMatchState state;

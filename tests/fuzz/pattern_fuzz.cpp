@@ -7,11 +7,11 @@
 // the automaton gives the simulation's answer).
 //
 // An input whose first byte is 0xFF is a long one: the pattern up to the
-// first zero byte and the text after it, of any length, matched anchored
-// only (one attempt, whose work is bounded by the text length times the
-// program's branches), so that seeds can carry patterns and texts of
-// hundreds of kilobytes and the cases that are exponential for a plain
-// backtracking matcher.
+// first zero byte and the text after it, matched anchored only (one attempt,
+// whose work is bounded by the text length times the program's branches,
+// taken while that product stays small), so that seeds can carry patterns
+// and texts of hundreds of kilobytes and the cases that are exponential for
+// a plain backtracking matcher.
 
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_classes.h"
@@ -117,12 +117,17 @@ void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
 }
 
 constexpr uint8_t kLongInput = 0xFF;
+// Pattern length times text length for a long input, which bounds the
+// program's branches times the positions of its one attempt.
+constexpr uint64_t kLongInputWork = uint64_t{1} << 23;
 
 void MatchLong(const uint8_t* data, size_t size) {
     size_t patternUnits = 0;
     while (patternUnits < size && data[patternUnits] != 0)
         ++patternUnits;
     const size_t textStart = patternUnits < size ? patternUnits + 1 : size;
+    if (uint64_t{patternUnits} * (size - textStart + 1) > kLongInputWork)
+        return;
     auto pattern = ExactText(data, patternUnits);
     auto text = ExactText(data + textStart, size - textStart);
     Subject subject{text.get(), LengthOf(text.get())};

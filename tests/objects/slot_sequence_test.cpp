@@ -1,5 +1,6 @@
 #include "framework/memory/heap.h"
 #include "framework/objects/slot_sequence.h"
+#include "framework/threads/exception.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,25 @@ TEST(TSlotSequence, RemoveAtMovesTheRestDown) {
     sequence.Append(12);
     sequence.RemoveAt(0);
     EXPECT_EQ(Contents(sequence), (std::vector<Slot>{11, 12}));
+}
+
+// Counts whose storage exceeds what a heap can give: the growth is refused
+// like any other (the framework's "Out of memory"), and nothing changes.
+TEST(TSlotSequence, ReserveBeyondWhatAHeapCanGiveIsRefused) {
+    for (int32_t filled : {0, 3}) {
+        for (int32_t count : {0x40000000, 0x7FFFFFFF, 0x3FFFFFFF}) {
+            TSlotSequence sequence(20, 20);
+            for (int32_t i = 0; i < filled; ++i)
+                sequence.Append(static_cast<Slot>(i));
+            const Slot* items = sequence.Items();
+            EXPECT_THROW(sequence.Reserve(count), TException) << count;
+            EXPECT_EQ(sequence.Items(), items);
+            EXPECT_EQ(sequence.Capacity(), filled ? 20 : 0);
+            EXPECT_EQ(sequence.Count(), filled);
+            sequence.Append(7);
+            EXPECT_EQ(sequence.At(filled), 7u);
+        }
+    }
 }
 
 TEST(TSlotSequence, RemoveAtOutsideTheSlotsChangesNothing) {

@@ -222,3 +222,35 @@ TEST(NarrowPattern, TextsOfHundredsOfKilobytes) {
 }
 
 } // namespace
+
+namespace {
+
+// Every way is tried once: cases that are exponential or quadratic for a
+// matcher that tries them again end at once. With a back-reference every
+// way is tried, so the last case is kept small.
+TEST(NarrowPattern, TriesEveryWayOnlyOnceWithoutBackReferences) {
+    const std::string as(30, 'a');
+    const std::string longAs(300000, 'a');
+    struct Case {
+        std::string pattern;
+        const std::string& text;
+        const char* first;
+    };
+    const Case cases[] = {
+        {Repeated("a*", 30) + "b", as, ""},
+        {Repeated("a-", 30) + "b", as, ""},
+        {Repeated("a?", 30) + Repeated("a", 30) + "$", as, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"a*b", longAs, ""},
+        {"(a*)(a*)b", longAs, ""},
+        {"a-$", longAs, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {"a-b$", longAs, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 16));
+        const std::string found = First(c.pattern.c_str(), c.text.c_str());
+        EXPECT_EQ(found.substr(0, 30), c.first);
+    }
+    EXPECT_EQ(First("(a*)/1b", "aaaaaaaaaaaaaaaaab"), "aaaaaaaaaaaaaaaab");
+}
+
+} // namespace

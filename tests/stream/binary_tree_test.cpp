@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -111,6 +112,15 @@ TEST(BinaryTree, OpenNodeReusesNodesAndFollowsPaths) {
     stream.OpenNode("Track:trk", 0);
     EXPECT_EQ(stream.Current(), track);
     EXPECT_EQ(stream.Size(), size + 28u + 24u); // item3 (26, then aligned) and trk
+
+    // A value of the same name written first does not hide the node.
+    stream.SetCurrent(stream.Root());
+    stream.WriteString(0, "v", "shared");
+    stream.OpenNode("shared", 0);
+    uint32_t shared = stream.Current();
+    stream.SetCurrent(stream.Root());
+    stream.OpenNode("shared", 0);
+    EXPECT_EQ(stream.Current(), shared);
 
     stream.SetCurrent(stream.Root());
     EXPECT_TRUE(stream.FindNode("item", 3));
@@ -294,6 +304,68 @@ TEST(BinaryTree, ALoadedTreeIsNotWritten) {
     EXPECT_THROW(stream.OpenNode("a", 0), TException);
     EXPECT_THROW(stream.WriteNumber64(1), TException);
     EXPECT_EQ(BytesFrom(stream, 0), copy);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BinaryTree, LoadsATreeFromAFile) {
+    TTreeStream written(kBinaryTree);
+    written.OpenNode("file", 0);
+    written.WriteString(0, "from disk", "str");
+    const char* path = "tree_stream_test.bin";
+    std::FILE* file = std::fopen(path, "wb");
+    ASSERT_TRUE(file);
+    std::fwrite(written.Data(), 1, written.Size(), file);
+    std::fclose(file);
+
+    TTreeStream stream(kBinaryTree);
+    ASSERT_TRUE(stream.LoadTreeFile(path, false));
+    std::remove(path);
+    ASSERT_TRUE(stream.FindNode("file", 0));
+    TString<char> text;
+    stream.ReadString(text, "", "str");
+    EXPECT_EQ(Show(text), "from disk");
+    EXPECT_FALSE(stream.LoadTreeFile(path, false));
+}
+
+} // namespace
+
+namespace {
+
+// A node of many children: the searches give what a walk of the siblings
+// gives, through the index the first long walk builds.
+TEST(BinaryTree, SearchesInALargeNode) {
+    TTreeStream stream(kBinaryTree);
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < 200; ++i) {
+        offsets.push_back(stream.AlignTo(4));
+        std::string name = i == 50 || i == 150 ? "dup" : "v" + std::to_string(i);
+        stream.WriteString(0, "t", name.c_str());
+    }
+    struct Search {
+        const char* name;
+        bool useCursor;
+        int expected; // position, -1 for none
+    };
+    const Search searches[] = {
+        {"v199", false, 199}, {"dup", true, 50}, {"dup", true, 150}, {"dup", true, 50},
+        {"v10", true, 10},    {"v11", true, 11}, {"v5", true, 5},    {"missing", true, -1},
+        {"dup", true, 50},    {"v0", false, 0},  {"dup", true, 150},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        stream.SetCursor(0, 0);
+        for (const Search& s : searches) {
+            uint32_t expected = s.expected < 0 ? 0 : offsets[s.expected];
+            EXPECT_EQ(stream.FindChild(0, s.name, s.useCursor), expected) << s.name << pass;
+        }
+        // A write under the node drops its index; the next walk builds it anew.
+        offsets.push_back(stream.AlignTo(4));
+        std::string late = "late" + std::to_string(pass);
+        stream.WriteString(0, "t", late.c_str());
+        EXPECT_EQ(stream.FindChild(0, late.c_str(), false), offsets.back());
+    }
 }
 
 } // namespace

@@ -117,4 +117,23 @@ TEST(DamagedTree, CraftedFieldsReadAsMissing) {
     }
 }
 
+// A long chain, so that its node gets an index, linked back into itself.
+TEST(DamagedTree, ACycleInALargeNodeEnds) {
+    TTreeStream written(kBinaryTree);
+    std::vector<uint32_t> offsets;
+    for (int i = 0; i < 100; ++i) {
+        offsets.push_back(written.AlignTo(4));
+        written.WriteString(0, "t", ("v" + std::to_string(i)).c_str());
+    }
+    Bytes bytes = BytesFrom(written, 0);
+    PutWord(bytes, offsets[99], offsets[50]);
+    TTreeStream stream(kBinaryTree);
+    stream.LoadTree(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    EXPECT_EQ(stream.FindChild(0, "missing", true), 0u);
+    EXPECT_EQ(stream.FindChild(0, "v99", true), offsets[99]);
+    EXPECT_EQ(stream.FindChild(0, "v10", true), offsets[10]);
+    EXPECT_EQ(stream.FindChild(0, "v60", false), offsets[60]);
+    EXPECT_EQ(stream.FindChild(0, "missing", false), 0u);
+}
+
 } // namespace
