@@ -1,20 +1,19 @@
 #include "framework/files/page_size.h"
 
-#include "framework/platform/init_order.h"
 #include "framework/platform/virtual_memory.h"
 
 namespace {
 
-struct PageSizeValue {
-    uint32_t bytes = platform::QueryMemoryGeometry().pageSize;
-};
-
-KV_INIT_STAGE(kv::init::PageSize) PageSizeValue gPageSize;
+uint32_t gPageBytes = 0;
 
 } // namespace
 
+void ReadSystemPageSize() {
+    gPageBytes = platform::QueryMemoryGeometry().pageSize;
+}
+
 uint32_t SystemPageSize() {
-    return gPageSize.bytes;
+    return gPageBytes;
 }
 
 uint32_t RoundUpToPage(uint32_t count) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// Reads it; a start-up step.
+void ReadSystemPageSize();
 uint32_t SystemPageSize();
 
 // `count` rounded up to a whole number of pages.

@@ -1,7 +1,6 @@
 #include "framework/memory/block_dispatch.h"
 
 #include "framework/memory/processor.h"
-#include "framework/platform/init_order.h"
 
 #include <cstring>
 
@@ -44,4 +43,6 @@ const BlockRoutines BlockDispatchTable[kDispatchLevels] = {
     {CopySse2, MoveSse2, ZeroSse2},         // 4
 };
 
-static DispatchLevelSetter dispatchLevelSetter KV_INIT_STAGE(kv::init::DispatchLevel);
+void ChooseDispatchLevel() {
+    DispatchLevelSetter();
+}

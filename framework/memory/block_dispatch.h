@@ -12,6 +12,9 @@
 // Which routines the primitives use: 0 to 4. 0 until the start-up
 // classification of the processor sets it; only read afterwards.
 extern int32_t DispatchLevel;
+// Sets DispatchLevel and the thresholds below from the processor; a start-up
+// step.
+void ChooseDispatchLevel();
 
 constexpr int32_t kDispatchLevels = 5;
 

@@ -8,13 +8,7 @@ namespace {
 uint32_t CurrentHeapSlot = platform::kNoThreadSlot;
 
 uint32_t CurrentHeapSlotIndex() {
-    uint32_t slot = platform::AtomicLoad(&CurrentHeapSlot);
-    if (slot != platform::kNoThreadSlot)
-        return slot;
-    NH_LockGuard guard(GlobalHeapLock);
-    if (CurrentHeapSlot == platform::kNoThreadSlot)
-        platform::AtomicStore(&CurrentHeapSlot, platform::AllocateThreadSlot());
-    return CurrentHeapSlot;
+    return platform::SharedThreadSlot(&CurrentHeapSlot);
 }
 
 } // namespace

@@ -1,7 +1,34 @@
 #include "framework/memory/heap_base.h"
+#include "framework/platform/thread_local.h"
 
 #include <exception>
 #include <new>
+
+namespace {
+
+// The thread slot that marks a thread while its new handler runs; allocated
+// at the first exhaustion of any thread and never freed.
+uint32_t HandlerSlot = platform::kNoThreadSlot;
+
+uint32_t HandlerSlotIndex() {
+    return platform::SharedThreadSlot(&HandlerSlot);
+}
+
+bool HandlerRunsOnThisThread() {
+    const uint32_t slot = HandlerSlotIndex();
+    return slot != platform::kNoThreadSlot && platform::GetThreadSlot(slot) != nullptr;
+}
+
+// Marks the calling thread for the handler's run, also when it raises.
+class HandlerRunning {
+public:
+    HandlerRunning() { platform::SetThreadSlot(HandlerSlotIndex(), this); }
+    ~HandlerRunning() { platform::SetThreadSlot(HandlerSlotIndex(), nullptr); }
+    HandlerRunning(const HandlerRunning&) = delete;
+    HandlerRunning& operator=(const HandlerRunning&) = delete;
+};
+
+} // namespace
 
 // When the platform refuses address space, the process new handler (the
 // handler operator new would call) gets the chance to make memory available,
@@ -20,7 +47,10 @@ bool NH_AHeap::OutOfMemory() {
     std::new_handler handler = HandlerMayRun() ? std::get_new_handler() : nullptr;
     if (!handler)
         return false;
-    handler();
+    {
+        HandlerRunning running;
+        handler();
+    }
     if (locked)
         lock_.Acquire();
     return true;
@@ -30,7 +60,10 @@ bool NH_AHeap::OutOfMemory() {
 // the exception machinery itself allocates while it holds its own locks (the
 // unwinder sorts its frame tables with malloc), and a second exception raised
 // in there would never get out. Such an allocation gives up and the run time
-// copes with the null.
+// copes with the null. Nor is it asked again while it runs on this thread:
+// raising its exception takes memory, and an exhausted heap asking the
+// handler again there would never end.
 bool NH_AHeap::HandlerMayRun() const {
-    return !(flags_ & HeapNoNewHandler) && std::uncaught_exceptions() == 0;
+    return !(flags_ & HeapNoNewHandler) && !HandlerRunsOnThisThread() &&
+           std::uncaught_exceptions() == 0;
 }

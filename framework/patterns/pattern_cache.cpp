@@ -1,12 +1,9 @@
 #include "framework/patterns/pattern_cache.h"
 
 #include "framework/patterns/pattern_compiler.h"
-#include "framework/platform/init_order.h"
 
 #include <cstdlib>
 #include <utility>
-
-TMultithreadedObject PatternCacheLock KV_INIT_STAGE(kv::init::PatternCacheLock);
 
 namespace {
 

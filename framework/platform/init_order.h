@@ -2,6 +2,7 @@
 // Start-up order of the framework's static objects. Objects marked with a
 // lower stage are constructed before any object of a higher stage, in every
 // translation unit, and destroyed after them. Unmarked objects come last.
+// framework/startup/startup_order.cpp lists every stage's objects in order.
 
 #define KV_INIT_STAGE(stage) __attribute__((init_priority(200 + (stage))))
 

@@ -1,8 +1,7 @@
 #include "framework/stream/byte_channel.h"
 
 #include "framework/memory/block.h"
-#include "framework/memory/heap.h"
-#include "framework/threads/out_of_memory.h"
+#include "framework/memory/heap_memory.h"
 
 namespace {
 
@@ -31,17 +30,15 @@ void TByteChannel::GrowFor(uint32_t length) {
     uint32_t capacity = static_cast<uint32_t>(capacity_ - start_);
     if (length <= capacity - size)
         return;
-    if (length > UINT32_MAX / 2 - size)
-        OutOfMemoryHandler();
-    uint32_t wanted = capacity < kFirstCapacity ? kFirstCapacity : capacity;
+    uint64_t wanted = capacity < kFirstCapacity ? kFirstCapacity : capacity;
     while (wanted - size < length)
         wanted *= 2;
-    char* block = static_cast<char*>(CurrentHeap()->Reallocate(start_, wanted));
-    if (!block)
-        OutOfMemoryHandler();
+    // A refused growth raises and leaves the channel as it was.
+    uint32_t bytes = CheckedSize(wanted, 1);
+    char* block = static_cast<char*>(ReallocateMemory(*CurrentHeap(), start_, bytes));
     start_ = block;
     end_ = position_ = block + size;
-    capacity_ = block + wanted;
+    capacity_ = block + bytes;
 }
 
 int32_t TByteChannel::Transfer(void* data, uint32_t length) {

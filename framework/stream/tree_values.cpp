@@ -4,6 +4,7 @@
 #include "framework/stream/stream_names.h"
 #include "framework/stream/tree_records.h"
 #include "framework/stream/tree_stream.h"
+#include "framework/stream/wide_utf8.h"
 #include "framework/stream/xml_text.h"
 #include "framework/strings/number_text.h"
 #include "framework/strings/utf8.h"
@@ -31,47 +32,13 @@ uint64_t NumberOfBytes(const uint8_t* bytes, uint32_t size, bool swap) {
     return value;
 }
 
-// The UTF-8 form of wide text, lone surrogates encoded by their value (the
-// encoder stops before one that ends the text; it is added here).
-TString<char> WideToUtf8(const WideChar* text) {
-    const WideChar* end = text + TextLength(text);
-    const WideChar* source = text;
-    char* none = nullptr;
-    int32_t count = 0;
-    EncodeUtf8(source, end, none, nullptr, &count);
-    bool loneAtEnd = source != end;
-    TString<char> utf8;
-    utf8.Reserve(count + 3);
-    char* target = utf8.GetBuffer();
-    source = text;
-    EncodeUtf8(source, end, target, target + count, nullptr);
-    if (loneAtEnd) {
-        uint32_t unit = static_cast<uint16_t>(*source);
-        *target++ = static_cast<char>(0xE0 | (unit >> 12));
-        *target++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-        *target++ = static_cast<char>(0x80 | (unit & 0x3F));
-    }
-    utf8.SetLength(static_cast<int32_t>(target - utf8.Text()));
-    return utf8;
+bool IsSmallValue(uint32_t length) {
+    return length >= 1 && length <= kLargestSmallData;
 }
 
-// The wide form of well-formed UTF-8 text; false for any other.
-bool Utf8ToWide(const char* text, int32_t length, TString<WideChar>& out) {
-    const char* source = text;
-    WideChar* none = nullptr;
-    int32_t count = 0;
-    if (DecodeUtf8(none, source, text + length, nullptr, &count) != kUtf8Done)
-        return false;
-    TString<WideChar> wide;
-    if (count > 0) {
-        wide.Reserve(count);
-        WideChar* target = wide.GetBuffer();
-        source = text;
-        DecodeUtf8(target, source, text + length, target + count, nullptr);
-        wide.SetLength(count);
-    }
-    out = wide;
-    return true;
+uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+    uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
+    return header + FilledNameSize(static_cast<uint32_t>(TextLength(storedName)), 4);
 }
 
 } // namespace
@@ -89,19 +56,6 @@ void TTreeStream::WriteValue(const void* data, uint32_t length, const char* name
         AppendValue(NameWithIndex(AfterFirstColon(name), index).Text(), data, length);
     }
 }
-
-namespace {
-
-bool IsSmallValue(uint32_t length) {
-    return length >= 1 && length <= kLargestSmallData;
-}
-
-uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
-    uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
-    return header + FilledNameSize(static_cast<uint32_t>(TextLength(storedName)), 4);
-}
-
-} // namespace
 
 bool TTreeStream::ValueNameFits(const char* storedName, uint32_t length) {
     return DataOffsetOf(storedName, length) <= kLargestDataOffset;

@@ -3,7 +3,6 @@
 #include "framework/memory/block.h"
 #include "framework/memory/heap_memory.h"
 #include "framework/platform/code_page.h"
-#include "framework/platform/init_order.h"
 #include "framework/strings/multibyte_text.h"
 #include "framework/strings/number_text.h"
 #include "framework/strings/string_code_page.h"
@@ -135,13 +134,6 @@ template <typename CharT> CharT* SharedEmptyText() {
     return gEmptyText<CharT>;
 }
 
-template <typename CharT> struct EmptyStringGlobal {
-    EmptyStringGlobal() { SharedEmptyText<CharT>(); }
-};
-
-KV_INIT_STAGE(3) EmptyStringGlobal<char> gEmptyNarrow;
-KV_INIT_STAGE(3) EmptyStringGlobal<WideChar> gEmptyWide;
-
 // Wide from narrow: through the code page converter when the code page needs
 // one, otherwise byte by byte up to the first zero byte.
 WideChar* WidenToNewBuffer(const char* source, int32_t count) {
@@ -193,6 +185,11 @@ template <typename To, typename From> To* ConvertToNewBuffer(const From* source,
 }
 
 } // namespace
+
+void MakeSharedEmptyStrings() {
+    SharedEmptyText<char>();
+    SharedEmptyText<WideChar>();
+}
 
 template <typename CharT> TString<CharT>::TString() {
     AdoptEmpty();

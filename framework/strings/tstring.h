@@ -169,6 +169,10 @@ template <> void TString<WideChar>::EnsureEndsWith(const WideChar* set);
 // the copied terminator, where the next copy may continue.
 char* CopyTextEnd(char* destination, const char* source);
 
+// Makes the shared empty narrow and wide buffers; a start-up step. They are
+// kept to the end of the process.
+void MakeSharedEmptyStrings();
+
 using TNarrowString = TString<char>;
 using TWideString = TString<WideChar>;
 

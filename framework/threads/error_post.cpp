@@ -1,6 +1,5 @@
 #include "framework/threads/error_post.h"
 
-#include "framework/platform/init_order.h"
 #include "framework/platform/thread_id.h"
 #include "framework/strings/message_catalogue.h"
 #include "framework/threads/quiet_threads.h"
@@ -9,10 +8,7 @@ namespace {
 
 platform::WindowHandle gMainWindow = nullptr;
 
-struct StartupThread {
-    uint32_t id = platform::CurrentThreadId();
-};
-KV_INIT_STAGE(kv::init::DefaultException) StartupThread gStartupThread;
+uint32_t gStartupThreadId = 0;
 
 // The receiver owns a posted copy; one that could not be posted stays the
 // sender's to reclaim. The copy has buffers of its own: string reference
@@ -31,7 +27,7 @@ TErrorTarget MakeDefaultTarget(bool useDefault) {
         if (gMainWindow)
             target.window = gMainWindow;
         else
-            target.thread = gStartupThread.id;
+            target.thread = gStartupThreadId;
     }
     return target;
 }
@@ -40,8 +36,12 @@ void SetMainWindow(platform::WindowHandle window) {
     gMainWindow = window;
 }
 
+void RecordStartupThread() {
+    gStartupThreadId = platform::CurrentThreadId();
+}
+
 uint32_t StartupThreadId() {
-    return gStartupThread.id;
+    return gStartupThreadId;
 }
 
 void PostError(const TErrorTarget& target, const TException& record) {

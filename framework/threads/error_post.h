@@ -29,6 +29,8 @@ TErrorTarget MakeDefaultTarget(bool useDefault);
 void SetMainWindow(platform::WindowHandle window);
 
 // The identifier of the thread that ran the framework's start-up.
+// Records the calling thread as the start-up thread; a start-up step.
+void RecordStartupThread();
 uint32_t StartupThreadId();
 
 void PostError(const TErrorTarget& target, const TException& record);

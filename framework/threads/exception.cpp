@@ -1,7 +1,5 @@
 #include "framework/threads/exception.h"
 
-#include "framework/platform/init_order.h"
-
 TSharedText::TSharedText(const TNarrowString& text)
     : holder_(NewInStringHeap<TNarrowString>(text)) {}
 
@@ -31,7 +29,6 @@ TSharedText TSharedText::DuplicateOf(const TSharedText& other) {
 // Built from the shared empty string in the start-up stage after the
 // out-of-memory handler. A record made before it, or after it is gone at
 // exit, shares the empty string directly.
-KV_INIT_STAGE(kv::init::DefaultException) AException AException::sDefault{DefaultTag{}};
 
 AException::AException(DefaultTag) : text_(TNarrowString()) {}
 

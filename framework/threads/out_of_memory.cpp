@@ -1,10 +1,10 @@
 #include "framework/threads/out_of_memory.h"
 
-#include "framework/platform/init_order.h"
 #include "framework/platform/new_mode.h"
 #include "framework/platform/thread_local.h"
 #include "framework/threads/error_post.h"
 
+#include <exception>
 #include <new>
 
 namespace {
@@ -32,9 +32,17 @@ struct OutOfMemorySetUp {
     }
 };
 
-KV_INIT_STAGE(kv::init::OutOfMemoryHandlers) OutOfMemorySetUp gOutOfMemorySetUp;
-
 } // namespace
+
+void InstallOutOfMemoryHandler() {
+    OutOfMemorySetUp();
+    // An exhausted heap asks the run time whether an exception propagates;
+    // the first answer on a thread may need memory of its own (thread-local
+    // state of the run time), which must not be asked for when there is none.
+    // The start-up thread asks now.
+    volatile int propagating = std::uncaught_exceptions();
+    (void)propagating;
+}
 
 void OutOfMemoryHandler() {
     if (ReportingScope::Active())

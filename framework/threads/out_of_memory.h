@@ -8,5 +8,8 @@
 // unexpected handler; none is installed. An exception leaving a noexcept function ends
 // the process through std::terminate.
 
+// Installs the new handler below (also for malloc); a start-up step.
+void InstallOutOfMemoryHandler();
+
 // The new handler: reports "Out of memory" to no destination, so it throws.
 [[noreturn]] void OutOfMemoryHandler();

@@ -100,13 +100,6 @@ TRuntimeContext& TheProcessContext() {
     return context;
 }
 
-struct RuntimeContextStartUp {
-    RuntimeContextStartUp() { StartRuntimeContext(); }
-    ~RuntimeContextStartUp() { StopRuntimeContext(); }
-};
-
-KV_INIT_STAGE(kv::init::RuntimeContext) RuntimeContextStartUp gRuntimeContextStartUp;
-
 } // namespace
 
 void StartRuntimeContext() {

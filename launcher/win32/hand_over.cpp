@@ -21,10 +21,13 @@ bool SendHandOverRecord(HWND window, const char* commandLine) {
 
 } // namespace
 
+// The restore is posted, not sent: a window of another process that has
+// stopped reading its messages would otherwise hold the launcher (and the
+// guard) for as long as it hangs.
 void ActivateWindow(HWND window) {
     SetForegroundWindow(window);
     if (IsIconic(window))
-        ShowWindow(window, SW_RESTORE);
+        ShowWindowAsync(window, SW_RESTORE);
 }
 
 int HandOverOrStart(HANDLE event, const LaunchText& text, int showCommand) {

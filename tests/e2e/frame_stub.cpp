@@ -16,6 +16,9 @@
 //                                  when the window is closed)
 //   KV_STAND_IN_HANG_MS=N          on the first record, stop reading messages
 //                                  for N ms before answering it (a hung window)
+//   KV_STAND_IN_BUSY_AFTER_MS=M    instead, stop reading messages for the N ms
+//                                  of KV_STAND_IN_HANG_MS M ms after the window
+//                                  opened, with no record
 
 #include <windows.h>
 
@@ -28,6 +31,7 @@ namespace {
 
 constexpr UINT_PTR kEventTimer = 1;
 constexpr UINT_PTR kLifetimeTimer = 2;
+constexpr UINT_PTR kBusyTimer = 3;
 
 std::wstring gLogPath;
 std::wstring gStartText;
@@ -121,6 +125,12 @@ void Paint(HWND window) {
     EndPaint(window, &paint);
 }
 
+// Stops reading messages for the hang's time, once.
+void Hang() {
+    Sleep(gHangMs);
+    gHangMs = 0;
+}
+
 void Receive(HWND window, const COPYDATASTRUCT& record) {
     Log(DescribeRecord(record));
     // The record's text is narrow, in the ANSI code page.
@@ -130,9 +140,7 @@ void Receive(HWND window, const COPYDATASTRUCT& record) {
     MultiByteToWideChar(CP_ACP, 0, text, length, &gLastRecord[0],
                         static_cast<int>(gLastRecord.size()));
     InvalidateRect(window, nullptr, TRUE);
-    if (gHangMs)
-        Sleep(gHangMs);
-    gHangMs = 0;
+    Hang();
 }
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -147,6 +155,8 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         KillTimer(window, wParam);
         if (wParam == kEventTimer)
             SignalLaunchEvent();
+        else if (wParam == kBusyTimer)
+            Hang();
         else
             DestroyWindow(window);
         return 0;
@@ -166,6 +176,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     gHangMs = static_cast<DWORD>(_wtoi(Setting(L"KV_STAND_IN_HANG_MS").c_str()));
     const std::wstring eventDelay = Setting(L"KV_STAND_IN_EVENT_DELAY_MS");
     const std::wstring lifetime = Setting(L"KV_STAND_IN_LIFETIME_MS");
+    const std::wstring busyAfter = Setting(L"KV_STAND_IN_BUSY_AFTER_MS");
     Log("start pid=" + std::to_string(GetCurrentProcessId()) + " command=" + Utf8(gStartText));
     Log("module=" + Utf8(ModulePathInFull()));
     Log(DescribeLoaderBlock());
@@ -189,6 +200,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                  nullptr);
     if (!lifetime.empty())
         SetTimer(window, kLifetimeTimer, _wtoi(lifetime.c_str()), nullptr);
+    if (!busyAfter.empty())
+        SetTimer(window, kBusyTimer, _wtoi(busyAfter.c_str()), nullptr);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -39,8 +39,9 @@ protected:
         ASSERT_NE(GetForegroundWindow(), frame_);
     }
 
+    // The restore is posted to the window, so it may follow the launch's end.
     static void ExpectActivated() {
-        EXPECT_FALSE(IsIconic(frame_));
+        EXPECT_TRUE(WaitUntil([] { return !IsIconic(frame_); }, 3000));
         EXPECT_EQ(GetForegroundWindow(), frame_);
     }
 

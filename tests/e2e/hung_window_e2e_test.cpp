@@ -14,17 +14,33 @@ bool Answers(HWND window) {
     return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer) != 0;
 }
 
+// A stand-in main window that stops reading its messages for `hangMs`: on
+// its first record or, with `busyAfterMs`, that long after it opened.
+class HangingStandIn {
+public:
+    HangingStandIn(const wchar_t* hangMs, const wchar_t* busyAfterMs) {
+        ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
+        ScopedSetting hang(L"KV_STAND_IN_HANG_MS", hangMs);
+        ScopedSetting busy(L"KV_STAND_IN_BUSY_AFTER_MS", busyAfterMs ? busyAfterMs : L"");
+        process_ = Start(ProgramFolder() + L"frame_stub.exe");
+        WaitUntil([this] { return (frame_ = FindWindowA("KorvaneFrame", nullptr)) != nullptr; });
+    }
+    ~HangingStandIn() {
+        CloseStandIns();
+        WaitForExit(process_);
+    }
+    HWND Frame() const { return frame_; }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND frame_ = nullptr;
+};
+
 TEST(HungMainWindow, LaunchGivesUpWithinItsLimitAndTheNextLaunchesGoOn) {
     StandInLog log;
-    PROCESS_INFORMATION standIn{};
-    {
-        ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
-        ScopedSetting hang(L"KV_STAND_IN_HANG_MS", L"21500");
-        standIn = Start(ProgramFolder() + L"frame_stub.exe");
-    }
-    HWND frame = nullptr;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (frame = FindWindowA("KorvaneFrame", nullptr)) != nullptr; }));
+    HangingStandIn standIn(L"21500", nullptr);
+    HWND frame = standIn.Frame();
+    ASSERT_NE(frame, nullptr);
 
     // The window takes the record and hangs while handling it: the launch
     // waits for it up to its limit of 20 s.
@@ -47,8 +63,26 @@ TEST(HungMainWindow, LaunchGivesUpWithinItsLimitAndTheNextLaunchesGoOn) {
     for (const std::string& record : log.Records())
         texts.push_back(RecordText(record));
     EXPECT_EQ(texts, (std::vector<std::string>{"first.wav", "third.wav"}));
-    CloseStandIns();
-    WaitForExit(standIn);
+}
+
+// A minimised window that stops reading its messages: bringing it to the
+// front must not wait for it either.
+TEST(HungMinimisedWindow, BringingItToTheFrontDoesNotHoldTheLaunch) {
+    StandInLog log;
+    HangingStandIn standIn(L"9000", L"300");
+    HWND frame = standIn.Frame();
+    ASSERT_NE(frame, nullptr);
+    ShowWindow(frame, SW_SHOWMINNOACTIVE);
+    ASSERT_TRUE(IsIconic(frame));
+    ASSERT_TRUE(WaitUntil([frame] { return IsHungAppWindow(frame) != FALSE; }, 8000))
+        << "the window never counted as hung";
+
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(Launch(BuiltLauncher(), L"busy.wav"), 1u);
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_FALSE(LaunchEventExists());
+    ASSERT_TRUE(WaitUntil([frame] { return Answers(frame); }));
+    EXPECT_TRUE(log.Records().empty());
 }
 
 } // namespace

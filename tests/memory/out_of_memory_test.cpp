@@ -94,4 +94,26 @@ TEST(OutOfMemory, AllocationsWhileAnExceptionPropagatesGiveNullInsteadOfThrowing
     EXPECT_EQ(result, nullptr);
 }
 
+// A handler that allocates while the heaps get no address space, and records
+// what its own request gave.
+int gAllocatingHandlerCalls = 0;
+void* gInnerResult = &gInnerResult;
+
+void AllocatingHandler() {
+    ++gAllocatingHandlerCalls;
+    gInnerResult = DefaultHeap.Allocate(kHugeRequest);
+    throw std::bad_alloc();
+}
+
+TEST(OutOfMemory, AHandlerIsNotAskedAgainByItsOwnAllocations) {
+    std::new_handler previous = std::set_new_handler(AllocatingHandler);
+    {
+        RefusedAddressSpace refused;
+        EXPECT_THROW(DefaultHeap.Allocate(kHugeRequest), std::bad_alloc);
+    }
+    std::set_new_handler(previous);
+    EXPECT_EQ(gAllocatingHandlerCalls, 1);
+    EXPECT_EQ(gInnerResult, nullptr);
+}
+
 } // namespace

@@ -369,3 +369,46 @@ TEST(BinaryTree, SearchesInALargeNode) {
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose names are looked up in upper case: reads go through the
+// mapping, writes store the name as given.
+class UpperCaseStream : public TTreeStream {
+public:
+    UpperCaseStream() : TTreeStream(kBinaryTree) {}
+    TString<char> MapName(const char* name) const override {
+        TString<char> mapped(name);
+        char* text = mapped.GetBuffer();
+        for (int32_t i = 0; i < mapped.Length(); ++i)
+            if (text[i] >= 'a' && text[i] <= 'z')
+                text[i] = static_cast<char>(text[i] - 'a' + 'A');
+        return mapped;
+    }
+};
+
+TEST(BinaryTree, ReadsLookUpTheMappedName) {
+    UpperCaseStream stream;
+    stream.OpenNode("NODE", 0);
+    stream.WriteString(0, "upper", "STR");
+    stream.WriteString(0, "lower", "str");
+    stream.OpenNode("/lower", 0);
+    stream.SetCurrent(stream.Root());
+    EXPECT_FALSE(stream.FindNode("lower", 0));
+    ASSERT_TRUE(stream.FindNode("node", 0));
+    TString<char> text;
+    stream.ReadString(text, "", "str");
+    EXPECT_EQ(Show(text), "upper");
+    EXPECT_FALSE(stream.HasNumber64());
+    stream.WriteNumber64(5); // stored as "v64", looked up as "V64"
+    EXPECT_FALSE(stream.HasNumber64());
+    EXPECT_EQ(stream.ReadNumber64(), 0);
+
+    // The default mapping: the part after the first ':', as stored.
+    TTreeStream plain(kBinaryTree);
+    plain.WriteString(0, "t", "Track:trk");
+    EXPECT_TRUE(plain.FindValue("Other:trk"));
+    EXPECT_FALSE(plain.FindValue("Track"));
+}
+
+} // namespace
