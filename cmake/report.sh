@@ -1,7 +1,8 @@
-# Sourced by cmake/test.sh: builds a tree and runs its tests with their full
-# output in logs under $KV_BUILD/logs, and prints what a person reads: one
-# line per build (a live step count on a terminal), a short summary of each
-# tree's tests with the skipped ones, and the output of whatever failed.
+# Sourced by cmake/test.sh and cmake/bench.sh (after headless.sh, with $jobs
+# set): builds a tree and runs its tests with their full output in logs under
+# $KV_BUILD/logs, and prints what a person reads: one line per build (a live
+# step count on a terminal), a short summary of each tree's tests with the
+# skipped ones, and the output of whatever failed.
 
 KV_LOGS="$KV_BUILD/logs"
 
@@ -65,7 +66,7 @@ kv_summarise_tests() {
       }
       reason[number] = (previous[number] ~ /: Skipped$/) ? text : ""
       previous[number] = text
-      if (text ~ /^Done [0-9]+ runs in /) { split(text, word, " ")
+      if (text ~ /^Done [0-9]+ runs in / && name[number] !~ /_seeds$/) { split(text, word, " ")
         fuzz = fuzz sprintf("\n    fuzzed: %s, %s inputs in %s s", name[number], word[2], word[5]) }
     }
     /tests passed, [0-9]+ tests? failed out of [0-9]+/ { failed = $4; total = $NF }

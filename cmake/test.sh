@@ -13,7 +13,8 @@ start=$SECONDS
 
 bash "$KV_ROOT/cmake/setup.sh" test
 kv_configure native linux-i686.cmake Debug
-kv_configure native-clang linux-i686-clang.cmake Debug -DKV_LIBFUZZER=ON
+# KV_FUZZ_SECONDS: how long each fuzz target runs (default: its share of two minutes).
+kv_configure native-clang linux-i686-clang.cmake Debug -DKV_LIBFUZZER=ON -DKV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-}"
 kv_configure windows mingw-i686.cmake Release
 
 # Wine makes its prefix meanwhile: that is mostly waiting.
