@@ -66,7 +66,14 @@ int StartApplication(HANDLE event, const LaunchText& text, int showCommand) {
     }
     std::memcpy(view, &gLoaderRecord, sizeof gLoaderRecord);
 
-    const bool started = RunApplication(event, text.wide, showCommand);
+    // A refused allocation while the paths are made fails the start like a
+    // process that could not be created: the block and the screen are still
+    // released in their order before the exit code is given.
+    bool started = false;
+    try {
+        started = RunApplication(event, text.wide, showCommand);
+    } catch (...) {
+    }
 
     UnmapViewOfFile(view);
     CloseHandle(mapping);

@@ -90,14 +90,18 @@ TEST_F(StartupScreen, OnlyADwordZeroKeepsTheScreenAndTheLibraryAway) {
     for (const auto& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, kCompanyKey);
         libraryLog_.Clear();
+        log_.Clear();
         if (c.data)
             WriteSetting(c.type, c.data, c.size);
         DWORD exitCode = 0xDEAD;
         EXPECT_EQ(ScreenSeenDuring(install.Launcher(), exitCode), c.shown) << c.name;
         // The application signalled while the screen was up: the screen is
-        // gone with the launch.
+        // gone with the launch, which ended while the application runs on.
         EXPECT_EQ(exitCode, 0u) << c.name;
         EXPECT_EQ(ScreenWindow(), nullptr) << c.name;
+        EXPECT_NE(FindWindowA("KorvaneFrame", nullptr), nullptr) << c.name;
+        EXPECT_TRUE(WaitUntil([this] { return !log_.LinesAfter("event set").empty(); }, 3000))
+            << c.name;
         EXPECT_EQ(libraryLog_.Lines().size(), c.shown ? 1u : 0u) << c.name;
         EXPECT_TRUE(SettingKeyExists()) << c.name;
         CloseStandIns();
@@ -126,6 +130,28 @@ TEST_F(StartupScreen, ClientAreaIsThePictureCentredAndPainted) {
     EXPECT_EQ(GetPixel(dc, corner.x, corner.y), RGB(255, 128, 0));
     EXPECT_EQ(GetPixel(dc, inside.x, inside.y), RGB(28, 40, 80));
     ReleaseDC(nullptr, dc);
+    EXPECT_EQ(EndLaunch(), 0u);
+}
+
+TEST_F(StartupScreen, WindowIsAnUntitledTopmostFramedPopupOfAPlainClass) {
+    InstallFolder install(SessionFolder() + L"installs\\styles", true,
+                          ResourceLibrary::WithPicture);
+    ScopedSetting noEvent(L"KV_STAND_IN_EVENT_DELAY_MS", L"never");
+    HWND screen = ShowScreen(install.Launcher());
+    ASSERT_NE(screen, nullptr);
+    // The system adds WS_CLIPSIBLINGS to every top-level window and a window
+    // edge to a sizing frame; everything else is as the launcher asked. (The
+    // class's cursor, icons and brush are not told to other processes.)
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(screen, GWL_STYLE)) & ~WS_CLIPSIBLINGS,
+              0x90840000u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(screen, GWL_EXSTYLE)) & ~WS_EX_WINDOWEDGE, 0x208u);
+    EXPECT_EQ(GetWindowTextLengthA(screen), 0);
+    EXPECT_EQ(GetAncestor(screen, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(GetWindow(screen, GW_OWNER), nullptr);
+    EXPECT_EQ(GetMenu(screen), nullptr);
+    EXPECT_EQ(GetClassLongA(screen, GCL_STYLE), 0u);
+    EXPECT_EQ(GetClassLongA(screen, GCL_CBCLSEXTRA), 0u);
+    EXPECT_EQ(GetClassLongA(screen, GCL_CBWNDEXTRA), 0u);
     EXPECT_EQ(EndLaunch(), 0u);
 }
 
