@@ -102,3 +102,10 @@ kv_summarise_tests() {
       }
     }' "$log"
 }
+
+# One closing line over the trees' test logs, in the plain form that readers
+# of a CI run look for: "test programs: N passed, N failed".
+kv_closing_counts() {
+  awk '/tests passed, [0-9]+ tests? failed out of [0-9]+/ { failed += $4; total += $NF }
+       END { printf "test programs: %d passed, %d failed\n", total - failed, failed }' "$@" </dev/null
+}

@@ -26,6 +26,7 @@ export WINEPREFIX="$prefix" # for the clean-up, whatever happens first
 wine_ready=$!
 
 status=0
+rm -f "$KV_LOGS"/*-tests.log
 run_tree() {
   local tree="$1" label="$2"
   shift 2
@@ -41,6 +42,7 @@ wait "$wine_ready" || true
 kv_prepare_wine "$prefix"
 run_tree windows "windows, mingw-w64, under Wine" --timeout 600
 
+kv_closing_counts "$KV_LOGS"/*-tests.log
 if ((status == 0)); then
   echo "all tests passed in $(kv_seconds_since $start)"
 else
