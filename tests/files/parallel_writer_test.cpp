@@ -185,6 +185,22 @@ TEST_F(WriteBehind, ABackgroundFailureMarksOnlyItsFileAndLaterWritesReportAFullD
     ExpectFileHoldsPattern(scratch, 2 * kBufferSize, 4);
 }
 
+// The last buffer is handed over by the close itself and fails after it:
+// the close reports the loss instead of passing for a success.
+TEST_F(WriteBehind, ACloseReportsABufferThatFailedAfterItWasHandedOver) {
+    TFileAccess full;
+    ASSERT_TRUE(full.Open(TFileName(kFullDevice), FileOpenMode::ReadWrite, kBehind));
+    const std::vector<uint8_t> data = PatternData(100, 0, 3);
+    WriteBuffered(full, data.data(), 100);
+    try {
+        full.Close();
+        ADD_FAILURE() << "no report";
+    } catch (const TException& report) {
+        EXPECT_EQ(report.Code(), 112);
+    }
+    EXPECT_FALSE(full.IsOpen());
+}
+
 // Buffers are queued before the thread starts and the writer is destroyed
 // at once: stopping must not drop them.
 TEST(TParallelWriter, StoppingWritesEverythingStillQueued) {
