@@ -3,6 +3,7 @@
 #include "framework/files/file_write_buffer.h"
 #include "framework/files/page_size.h"
 #include "framework/memory/block.h"
+#include "framework/platform/atomic.h"
 #include "framework/platform/system_info.h"
 #include "framework/strings/message_catalogue.h"
 #include "framework/threads/error_post.h"
@@ -93,6 +94,10 @@ void TFileAccess::Close() {
     } closer{*this};
     WriteBuffered(*this, nullptr, 0);
     idleEvent.Wait();
+    // A buffer that failed after it was handed over is reported here, or
+    // its loss would go unnoticed.
+    if (platform::AtomicLoad(&pendingWrites) < 0)
+        ReportDiskFull(name, platform::kDiskFullCode);
     CutZeroFill();
 }
 

@@ -46,7 +46,7 @@ public:
     // buffers is queued, cuts the zero fill of unbuffered writes back to the
     // logical end and closes the handle. The handle is closed also when the
     // final write throws, and on a file whose background write failed, which
-    // reports a full disk.
+    // reports a full disk, also when the failed write was the last one.
     void Close();
     bool IsOpen() const { return handle != platform::kNoFile; }
 

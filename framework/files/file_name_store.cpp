@@ -14,6 +14,15 @@ namespace {
 const char kTextName[] = "str";
 const char kExactTextName[] = "utf8";
 
+// Every code page the narrow form may use keeps ASCII as it is (but a zero,
+// which ends the narrow text).
+bool IsAscii(const WideChar* text, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+        if (text[i] == 0 || text[i] >= 0x80)
+            return false;
+    return true;
+}
+
 template <typename CharT> bool SameText(const TString<CharT>& first, const TString<CharT>& second) {
     return first.Length() == second.Length() &&
            std::memcmp(first.Text(), second.Text(), first.Length() * sizeof(CharT)) == 0;
@@ -34,7 +43,8 @@ void TFileName::Store(TTreeStream* stream, uint32_t, const char* name, int32_t i
         TString<char> narrow(Text(), Length());
         stream->WriteString(0, narrow.Text(), kTextName);
         stream->WriteNumber64(Value());
-        if (!SameText(TString<WideChar>(narrow.Text(), narrow.Length()),
+        if (!IsAscii(Text(), Length()) &&
+            !SameText(TString<WideChar>(narrow.Text(), narrow.Length()),
                       static_cast<const TString<WideChar>&>(*this)))
             stream->WriteWideString(0, Text(), kExactTextName);
     } catch (...) {

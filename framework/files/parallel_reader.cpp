@@ -128,7 +128,8 @@ TReadRequest* TParallelReader::TakeSpare() {
     return static_cast<TReadRequest*>(spare_.list.Remove(spare_.list.Head()));
 }
 
-void TParallelReader::Withdraw(TReadRequest* request) {
-    Locked locked(request->file->lock);
-    request->state = TReadRequest::kReset;
+void TParallelReader::Withdraw(TReadRequest* request, TFileAccess& file) {
+    Locked locked(file.lock);
+    if (request->state == TReadRequest::kToRead)
+        request->state = TReadRequest::kReset;
 }

@@ -69,9 +69,11 @@ public:
     // the list is empty.
     TReadRequest* TakeReady();
     TReadRequest* TakeSpare();
-    // Withdraws a request that may be being served: it leaves the pending
-    // list unserved.
-    static void Withdraw(TReadRequest* request);
+    // Withdraws a request of `file` that may be being served: one still to
+    // be read leaves the pending list unserved; one served already stays as
+    // the worker left it. The file is the caller's, since a served request
+    // may have been reset to no file.
+    static void Withdraw(TReadRequest* request, TFileAccess& file);
 
     TLockedList& ReadyList() { return ready_; }
     TLockedList& PendingList() { return pending_; }

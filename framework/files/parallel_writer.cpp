@@ -37,6 +37,10 @@ TParallelWriter::~TParallelWriter() {
         platform::AtomicStore(&stop_, 1);
         workEvent_.Set();
         Join();
+    } else {
+        // No thread ever ran to write what was queued: it is written here,
+        // or its files would wait for it for good.
+        Drain();
     }
     spaceEvent_.Close();
     workEvent_.Close();

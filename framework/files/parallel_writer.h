@@ -7,7 +7,8 @@
 // other queued buffers are dropped, later ones refused.
 //
 // Stopping the thread lets it write everything still queued first, so data a
-// producer handed over reaches the disk when the writer ends normally.
+// producer handed over reaches the disk when the writer ends normally; a
+// writer whose thread never ran writes its queue when it is destroyed.
 
 #include "framework/objects/double_list.h"
 #include "framework/threads/kernel_objects.h"
@@ -21,7 +22,8 @@ class TFileWriteBuffer;
 class TParallelWriter : public TThread, public TMultithreadedObject {
 public:
     TParallelWriter();
-    // Stops and joins a running thread, then drops what is still queued.
+    // Stops and joins a running thread, which writes what is queued first;
+    // without a thread the queue is written on the destroying one.
     ~TParallelWriter() override;
 
     uint32_t Run() override;

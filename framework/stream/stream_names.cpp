@@ -8,7 +8,11 @@
 
 namespace {
 
+// A name without a ':' byte has no colon, whatever its code page; the walk
+// by characters is needed only where a ':' byte may be a trail byte.
 int32_t FirstColon(const char* name) {
+    if (!std::strchr(name, ':'))
+        return -1;
     return MultiByteText(LeadByteSet::OfProcess(), name, TextLength(name)).Find(':');
 }
 

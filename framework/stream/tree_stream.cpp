@@ -8,6 +8,7 @@
 #include "framework/strings/string_list.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace tree_record;
@@ -16,7 +17,10 @@ namespace {
 
 constexpr uint32_t kElementNamesStep = 8;
 
+// As with ':', only a name holding a '/' byte needs the walk by characters.
 bool IsPath(const char* name) {
+    if (!std::strchr(name, '/'))
+        return false;
     return MultiByteText(LeadByteSet::OfProcess(), name, TextLength(name)).Find('/') >= 0;
 }
 
@@ -123,9 +127,8 @@ void TTreeStream::OpenNode(const char* name, int32_t index) {
 // same name does not hide the node.
 void TTreeStream::OpenSingleNode(const char* name, int32_t index) {
     CheckWritable();
-    const char* stored = AfterFirstColon(name);
-    TString<char> storedName = NameWithIndex(stored, index);
-    if (index != 0 && static_cast<uint32_t>(storedName.Length()) >= kIndexedNameBuffer)
+    TWantedName storedName(AfterFirstColon(name), index);
+    if (index != 0 && storedName.Length() >= kIndexedNameBuffer)
         RefuseName();
     auto found = nodeIndex_.find(NodeKey(current_, storedName.Text()));
     if (found != nodeIndex_.end())

@@ -53,7 +53,7 @@ void TTreeStream::WriteValue(const void* data, uint32_t length, const char* name
         AppendNumberBytes(length, 4);
         channel_.Append(data, length);
     } else {
-        AppendValue(NameWithIndex(AfterFirstColon(name), index).Text(), data, length);
+        AppendValue(TWantedName(AfterFirstColon(name), index).Text(), data, length);
     }
 }
 

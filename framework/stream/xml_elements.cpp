@@ -7,6 +7,8 @@
 #include "framework/stream/xml_text.h"
 #include "framework/strings/string_list.h"
 
+#include <cstring>
+
 void TTreeStream::AppendText(const char* text) {
     channel_.Append(text, static_cast<uint32_t>(TextLength(text)));
 }
@@ -16,7 +18,11 @@ void TTreeStream::WriteTag(const char* name, int32_t index, bool closing, int32_
     for (int32_t i = 0; i < depth; ++i)
         AppendText("\t");
     AppendText(closing ? "</" : "<");
-    AppendText(MakeIndexedName(name, index).Text());
+    // Without an index or a ':' the tag is the name itself.
+    if (index == 0 && !std::strchr(name, ':'))
+        AppendText(name);
+    else
+        AppendText(MakeIndexedName(name, index).Text());
     AppendText(newline ? ">\r\n" : ">");
 }
 

@@ -65,31 +65,39 @@ TString<char> Base64Text(const void* data, uint32_t length) {
     return text;
 }
 
+// Ordinary characters are appended in runs, so that a text costs a few
+// appends, not one per character.
 bool CdataText(const char* utf8, TString<char>& out) {
     out.Clear();
+    out.Reserve(TextLength(utf8) + static_cast<int32_t>(sizeof kCdataOpen + sizeof kCdataClose));
     Append(out, kCdataOpen);
-    for (const char* at = utf8; *at != 0;) {
+    const char* run = utf8;
+    const char* at = utf8;
+    while (*at != 0) {
         int32_t length = SequenceLength(static_cast<uint8_t>(*at));
         if (length == 0 || !WithinText(at, length) || !IsLegalUtf8Sequence(at, length) ||
             !IsXmlCharacter(at, length))
             return false;
         if (*at == '\r') {
+            out.InsertChars(kStringEnd, run, static_cast<int32_t>(at - run));
             Append(out, kCdataClose);
             Append(out, "&#13;");
             Append(out, kCdataOpen);
+            run = at + 1;
         } else if (at[0] == ']' && at[1] == ']' && at[2] == '>') {
             // "]]" ends this section and ">" starts the next one.
+            out.InsertChars(kStringEnd, run, static_cast<int32_t>(at - run));
             Append(out, "]]");
             Append(out, kCdataClose);
             Append(out, kCdataOpen);
             Append(out, ">");
             at += 3;
+            run = at;
             continue;
-        } else {
-            out.InsertChars(kStringEnd, at, length);
         }
         at += length;
     }
+    out.InsertChars(kStringEnd, run, static_cast<int32_t>(at - run));
     Append(out, kCdataClose);
     return true;
 }

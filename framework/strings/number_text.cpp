@@ -30,12 +30,18 @@ int32_t WriteDigits(uint64_t magnitude, int32_t width, bool group, char* out) {
             reversed[count++] = pair[0];
         digits = count;
     } else {
-        for (; magnitude != 0; magnitude /= 10) {
+        auto push = [&](uint32_t digit) {
             if (group && digits > 0 && digits % 3 == 0)
                 reversed[count++] = ' ';
-            reversed[count++] = static_cast<char>('0' + magnitude % 10);
+            reversed[count++] = static_cast<char>('0' + digit);
             ++digits;
-        }
+        };
+        // A 64-bit division is a library call on a 32-bit processor: once
+        // the magnitude fits 32 bits its digits come from 32-bit division.
+        for (; magnitude > UINT32_MAX; magnitude /= 10)
+            push(static_cast<uint32_t>(magnitude % 10));
+        for (uint32_t rest = static_cast<uint32_t>(magnitude); rest != 0; rest /= 10)
+            push(rest % 10);
     }
     int32_t written = 0;
     for (; digits + written < width; ++written)

@@ -128,7 +128,7 @@ TEST_F(ReadAhead, AWithdrawnRequestLeavesThePendingListUnserved) {
     TReadRequest request;
     reader.Submit(&request, &file_, 0, 4096, 1);
     EXPECT_EQ(reader.WorkEvent().state, 1);
-    TParallelReader::Withdraw(&request);
+    TParallelReader::Withdraw(&request, file_);
     EXPECT_TRUE(reader.ServeOne());
     EXPECT_EQ(Count(reader.PendingList()), 0);
     EXPECT_EQ(Count(reader.ReadyList()), 0);
@@ -137,6 +137,26 @@ TEST_F(ReadAhead, AWithdrawnRequestLeavesThePendingListUnserved) {
 
     EXPECT_FALSE(reader.ServeOne()) << "nothing pending";
     EXPECT_EQ(reader.WorkEvent().state, 0);
+}
+
+// Withdrawing comes too late for a request served already: it stays where
+// the worker put it, even when that reset it to no file.
+TEST_F(ReadAhead, AWithdrawalAfterTheServeLeavesTheRequestAsServed) {
+    TParallelReader reader;
+    reader.Submit(new TReadRequest, &file_, 0, 4096, 5);
+    reader.Submit(new TReadRequest, &file_, int64_t{kFileSize}, 4096, 6);
+    EXPECT_TRUE(reader.ServeOne());
+    EXPECT_TRUE(reader.ServeOne());
+    std::unique_ptr<TReadRequest> ready(reader.TakeReady());
+    std::unique_ptr<TReadRequest> spare(reader.TakeSpare());
+    ASSERT_NE(ready, nullptr);
+    ASSERT_NE(spare, nullptr);
+    TParallelReader::Withdraw(ready.get(), file_);
+    TParallelReader::Withdraw(spare.get(), file_);
+    EXPECT_EQ(ready->state, TReadRequest::kReady);
+    EXPECT_EQ(ready->count, 4096);
+    EXPECT_EQ(spare->state, TReadRequest::kReset);
+    EXPECT_EQ(spare->file, nullptr);
 }
 
 // Without the check the read would serve data from wherever the file stood.

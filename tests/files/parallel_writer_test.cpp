@@ -185,28 +185,49 @@ TEST_F(WriteBehind, ABackgroundFailureMarksOnlyItsFileAndLaterWritesReportAFullD
     ExpectFileHoldsPattern(scratch, 2 * kBufferSize, 4);
 }
 
-// Buffers are queued before the thread starts and the writer is destroyed
-// at once: stopping must not drop them.
-TEST(TParallelWriter, StoppingWritesEverythingStillQueued) {
-    ScratchFile scratch("stopping");
-    TFileAccess file;
-    ASSERT_TRUE(file.Open(scratch.Name(), FileOpenMode::Create, kBehind));
-    {
-        TParallelWriter writer;
-        for (uint32_t i = 0; i < 2; ++i) {
-            auto* buffer = new TFileWriteBuffer(&file);
-            FillPattern(static_cast<uint8_t*>(buffer->block.data), kBufferSize, i * kBufferSize, 6);
-            buffer->used = static_cast<int32_t>(kBufferSize);
-            ASSERT_TRUE(writer.QueueBuffer(buffer));
-        }
-        EXPECT_EQ(file.pendingWrites, 2);
-        EXPECT_EQ(file.idleEvent.state, 0);
-        ASSERT_TRUE(writer.Start());
+// The last buffer is handed over by the close itself and fails after it:
+// the close reports the loss instead of passing for a success.
+TEST_F(WriteBehind, ACloseReportsABufferThatFailedAfterItWasHandedOver) {
+    TFileAccess full;
+    ASSERT_TRUE(full.Open(TFileName(kFullDevice), FileOpenMode::ReadWrite, kBehind));
+    const std::vector<uint8_t> data = PatternData(100, 0, 3);
+    WriteBuffered(full, data.data(), 100);
+    try {
+        full.Close();
+        ADD_FAILURE() << "no report";
+    } catch (const TException& report) {
+        EXPECT_EQ(report.Code(), 112);
     }
-    EXPECT_EQ(file.pendingWrites, 0);
-    EXPECT_EQ(file.idleEvent.state, 1);
-    file.Close();
-    ExpectFileHoldsPattern(scratch, 2 * kBufferSize, 6);
+    EXPECT_FALSE(full.IsOpen());
+}
+
+// Buffers are queued before the thread starts and the writer is destroyed
+// at once, or without its thread ever running: ending must not drop them.
+TEST(TParallelWriter, EndingWritesEverythingStillQueued) {
+    for (bool started : {true, false}) {
+        SCOPED_TRACE(started);
+        ScratchFile scratch("stopping");
+        TFileAccess file;
+        ASSERT_TRUE(file.Open(scratch.Name(), FileOpenMode::Create, kBehind));
+        {
+            TParallelWriter writer;
+            for (uint32_t i = 0; i < 2; ++i) {
+                auto* buffer = new TFileWriteBuffer(&file);
+                FillPattern(static_cast<uint8_t*>(buffer->block.data), kBufferSize, i * kBufferSize,
+                            6);
+                buffer->used = static_cast<int32_t>(kBufferSize);
+                ASSERT_TRUE(writer.QueueBuffer(buffer));
+            }
+            EXPECT_EQ(file.pendingWrites, 2);
+            EXPECT_EQ(file.idleEvent.state, 0);
+            if (started)
+                ASSERT_TRUE(writer.Start());
+        }
+        EXPECT_EQ(file.pendingWrites, 0);
+        EXPECT_EQ(file.idleEvent.state, 1);
+        file.Close();
+        ExpectFileHoldsPattern(scratch, 2 * kBufferSize, 6);
+    }
 }
 
 } // namespace
