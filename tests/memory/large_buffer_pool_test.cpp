@@ -62,11 +62,15 @@ TEST(LargeBufferPool, AReturnedBufferIsTakenAgainMostRecentFirst) {
     void* bData = b.data;
     pool.ReturnBlock(a);
     pool.ReturnBlock(b);
-    EXPECT_EQ(pool.TakeBlock(20000, false).data, bData);
-    EXPECT_EQ(pool.TakeBlock(20000, false).data, aData);
+    PoolBlock again = pool.TakeBlock(20000, false);
+    PoolBlock last = pool.TakeBlock(20000, false);
+    EXPECT_EQ(again.data, bData);
+    EXPECT_EQ(last.data, aData);
     EXPECT_EQ(pool.CachedCount(LargeBufferPool::BucketFor(20000)), 0);
     PoolBlock spare{bigData, 4 * kMiB};
     pool.ReturnBlock(spare);
+    pool.ReturnBlock(again);
+    pool.ReturnBlock(last);
 }
 
 TEST(LargeBufferPool, ReturningAnEmptyBlockChangesNothing) {
