@@ -222,16 +222,8 @@ void Publish(const kv::bench::RepetitionTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions of all runs in random order; flags on the command line come
-    // later and win.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     kv::bench::RepetitionTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    benchmark::Shutdown();
+    kv::bench::RunInterleaved(argc, argv, times);
     Publish(times);
     return 0;
 }
