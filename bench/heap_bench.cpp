@@ -123,7 +123,10 @@ constexpr size_t kAllocatorCount = sizeof kAllocators / sizeof kAllocators[0];
 
 // One live set per allocator for the threads of its runs: each step puts a
 // new block in a slot and frees the block it finds there, mostly one that
-// another thread allocated.
+// another thread allocated. Each run fills it first and empties it at its
+// end, so that no run leaves its blocks to the runs after it: the single
+// mix, interleaved with these runs, would otherwise find twice its live set
+// in the heap.
 std::vector<std::atomic<void*>> SharedLive[kAllocatorCount];
 
 std::vector<std::atomic<void*>>& SharedLiveOf(const Allocator& allocator) {
@@ -143,12 +146,28 @@ void ThreadedMix(benchmark::State& state, const Allocator* allocator) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void DrainSharedLive(const Allocator& allocator) {
-    for (std::atomic<void*>& slot : SharedLiveOf(allocator)) {
+template <size_t Index> void FillSharedLive(const benchmark::State&) {
+    const MixPlan& plan = Plan();
+    std::vector<std::atomic<void*>>& live = SharedLive[Index];
+    for (uint32_t i = 0; i < kLiveBlocks; ++i)
+        live[i] = AllocateTouched(kAllocators[Index], plan.sizes[i]);
+}
+
+template <size_t Index> void DrainSharedLive(const benchmark::State&) {
+    for (std::atomic<void*>& slot : SharedLive[Index]) {
         if (void* block = slot.exchange(nullptr))
-            allocator.release(block);
+            kAllocators[Index].release(block);
     }
 }
+
+using RunHook = void (*)(const benchmark::State&);
+constexpr RunHook kFillSharedLive[] = {FillSharedLive<0>, FillSharedLive<1>, FillSharedLive<2>,
+                                       FillSharedLive<3>};
+constexpr RunHook kDrainSharedLive[] = {DrainSharedLive<0>, DrainSharedLive<1>, DrainSharedLive<2>,
+                                        DrainSharedLive<3>};
+static_assert(sizeof kFillSharedLive / sizeof kFillSharedLive[0] == kAllocatorCount &&
+                  sizeof kDrainSharedLive / sizeof kDrainSharedLive[0] == kAllocatorCount,
+              "one fill and one drain per allocator");
 
 struct Footprint {
     double addressSpace; // bytes per live byte
@@ -232,10 +251,13 @@ void Register() {
             benchmark::RegisterBenchmark(PairName(size, allocator).c_str(), Pairs, &allocator,
                                          size);
         benchmark::RegisterBenchmark(MixName(allocator).c_str(), Mix, &allocator);
+        const size_t index = &allocator - kAllocators;
         benchmark::RegisterBenchmark(ThreadedName(allocator, false).c_str(), ThreadedMix,
                                      &allocator)
             ->Threads(kThreads)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->Setup(kFillSharedLive[index])
+            ->Teardown(kDrainSharedLive[index]);
     }
     benchmark::RegisterBenchmark("two locked exchanges", LockedPairFloor);
 }
@@ -338,8 +360,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, arguments.data());
     kv::bench::RepetitionTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
-    for (const Allocator& allocator : kAllocators)
-        DrainSharedLive(allocator);
     PublishSpeed(times);
     PublishFootprints(footprints);
     benchmark::Shutdown();
