@@ -3,6 +3,8 @@
 // exact command lines, install folders laid out like a user's, the
 // stand-in application's log, and holding the launch guard.
 
+#include "utf8_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -18,8 +20,6 @@ std::wstring ProgramFolder();
 // trailing backslash: logs and install folders go there, so that sessions
 // running side by side do not meet.
 std::wstring SessionFolder();
-
-std::string Utf8(const std::wstring& text);
 
 // Starts a program with exactly this command line; no handles are inherited.
 PROCESS_INFORMATION Start(const std::wstring& commandLine);

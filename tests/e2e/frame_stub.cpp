@@ -20,6 +20,8 @@
 //                                  of KV_STAND_IN_HANG_MS M ms after the window
 //                                  opened, with no record
 
+#include "utf8_text.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -42,15 +44,6 @@ std::wstring Setting(const wchar_t* name) {
     wchar_t value[32768];
     DWORD length = GetEnvironmentVariableW(name, value, 32768);
     return length && length < 32768 ? std::wstring(value, length) : std::wstring();
-}
-
-std::string Utf8(const std::wstring& text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
-                                   0, nullptr, nullptr);
-    std::string converted(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &converted[0],
-                        size, nullptr, nullptr);
-    return converted;
 }
 
 void Log(const std::string& line) {
