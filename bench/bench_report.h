@@ -73,12 +73,15 @@ private:
     std::map<std::string, std::vector<double>> times_;
 };
 
-// Runs the registered benchmarks with their repetitions in random order
-// (flags on the command line come later and win), collecting into `times`.
-inline void RunInterleaved(int argc, char** argv, RepetitionTimes& times) {
+// Runs the registered benchmarks with their repetitions in random order,
+// collecting into `times`. `defaults` (flags such as a repetition count or a
+// minimum time) come before the command line's, whose flags win.
+inline void RunInterleaved(int argc, char** argv, RepetitionTimes& times,
+                           std::vector<std::string> defaults = {}) {
+    defaults.insert(defaults.begin(), "--benchmark_enable_random_interleaving=true");
     std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
+    for (size_t i = 0; i < defaults.size(); ++i)
+        arguments.insert(arguments.begin() + 1 + i, &defaults[i][0]);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks(&times);

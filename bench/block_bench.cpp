@@ -210,18 +210,10 @@ int main(int argc, char** argv) {
             for (const int32_t level : runners)
                 benchmark::RegisterBenchmark(RunName(info, level, n).c_str(), Measure,
                                              info.operation, level, n);
-    // Five repetitions of every run in random order; flags on the command
-    // line come later and win.
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char minTime[] = "--benchmark_min_time=0.04";
-    arguments.insert(arguments.begin() + 1, {repetitions, interleave, minTime});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    // Five repetitions of every run.
     kv::bench::RepetitionTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
+    kv::bench::RunInterleaved(argc, argv, times,
+                              {"--benchmark_repetitions=5", "--benchmark_min_time=0.04"});
     Publish(times, levels);
-    benchmark::Shutdown();
     return 0;
 }

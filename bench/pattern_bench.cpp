@@ -229,18 +229,10 @@ void Publish(const kv::bench::RepetitionTimes& times) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions of every run in random order; flags on the command
-    // line come later and win.
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char minTime[] = "--benchmark_min_time=0.2";
-    arguments.insert(arguments.begin() + 1, {repetitions, interleave, minTime});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    // Five repetitions of every run.
     kv::bench::RepetitionTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
+    kv::bench::RunInterleaved(argc, argv, times,
+                              {"--benchmark_repetitions=5", "--benchmark_min_time=0.2"});
     Publish(times);
-    benchmark::Shutdown();
     return 0;
 }
