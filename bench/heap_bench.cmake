@@ -3,8 +3,8 @@
 # and delete, all of a piece); mimalloc is loaded privately at run time,
 # because its library would bind operator new and the sized operator delete
 # of this 32-bit program to different allocators.
-find_library(KV_JEMALLOC jemalloc REQUIRED)
-find_library(KV_MIMALLOC NAMES libmimalloc.so.2 mimalloc REQUIRED)
+kv_find_library(KV_JEMALLOC libjemalloc-dev:i386 jemalloc)
+kv_find_library(KV_MIMALLOC libmimalloc-dev:i386 libmimalloc.so.2 mimalloc)
 add_executable(heap_bench ${CMAKE_CURRENT_LIST_DIR}/heap_bench.cpp)
 target_compile_definitions(heap_bench PRIVATE KV_MIMALLOC_LIBRARY="${KV_MIMALLOC}")
 target_link_libraries(heap_bench PRIVATE kv_framework benchmark::benchmark ${KV_JEMALLOC})

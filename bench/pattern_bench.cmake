@@ -1,9 +1,9 @@
 # pattern_bench: the share-path check and the wide matcher against PCRE2's
 # 16-bit library, the narrow matcher against Lua's string.find.
-find_path(KV_PCRE2_INCLUDE pcre2.h REQUIRED)
-find_library(KV_PCRE2_16 pcre2-16 REQUIRED)
-find_path(KV_LUA_INCLUDE lua.h PATH_SUFFIXES lua5.4 REQUIRED)
-find_library(KV_LUA lua5.4 REQUIRED)
+kv_find_path(KV_PCRE2_INCLUDE libpcre2-dev:i386 pcre2.h)
+kv_find_library(KV_PCRE2_16 libpcre2-dev:i386 pcre2-16)
+kv_find_path(KV_LUA_INCLUDE liblua5.4-dev:i386 lua.h PATH_SUFFIXES lua5.4)
+kv_find_library(KV_LUA liblua5.4-dev:i386 lua5.4)
 
 add_executable(pattern_bench ${CMAKE_CURRENT_LIST_DIR}/pattern_bench.cpp)
 target_include_directories(pattern_bench PRIVATE ${KV_PCRE2_INCLUDE} ${KV_LUA_INCLUDE})

@@ -5,6 +5,11 @@
 #   bash cmake/setup.sh demo    the Windows tree and Wine (cmake/demo.sh)
 #   bash cmake/setup.sh test    and the native trees, g++ and clang (cmake/test.sh; the default)
 #   bash cmake/setup.sh bench   and the benchmark library and its peers (cmake/bench.sh)
+#   bash cmake/setup.sh --list test    prints a command's packages, one a line
+#
+# cmake/check-setup.sh, run by each command after its configure steps, fails
+# when a tree found a program or library (kv-requirements.txt) from a package
+# that the command's list here does not install: add the package it names.
 #
 # Changes to the system: the packages below, the i386 architecture added to
 # dpkg (Wine and the 32-bit libraries), and for the tests the de_DE.UTF-8
@@ -31,6 +36,7 @@ test_packages=(
   libclang-rt-dev
   llvm
   locales
+  lua5.4
 )
 bench_packages=(
   libbenchmark-dev:i386
@@ -42,16 +48,26 @@ bench_packages=(
 # The thread tests need a user locale whose decimal separator is a comma.
 test_locale=de_DE.UTF-8
 
+list_only=
+if [[ ${1:-} == --list ]]; then
+  list_only=yes
+  shift
+fi
 purpose=${1:-test}
 case "$purpose" in
 demo) wanted=("${demo_packages[@]}") ;;
 test) wanted=("${demo_packages[@]}" "${test_packages[@]}") ;;
 bench) wanted=("${demo_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
 *)
-  echo "usage: bash cmake/setup.sh [demo|test|bench]" >&2
+  echo "usage: bash cmake/setup.sh [--list] [demo|test|bench]" >&2
   exit 2
   ;;
 esac
+
+if [[ -n $list_only ]]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 has_locale() { [[ $(locale -a 2>/dev/null) =~ (^|$'\n')${test_locale/UTF-8/utf8}($|$'\n') ]]; }

@@ -1,6 +1,7 @@
 // The narrow matcher against the Lua 5.4 interpreter's string.find on the
 // patterns where both languages mean the same, with "%" in place of "/".
-// Native tree only: it runs the Debian package's lua5.4 as a subprocess.
+// Native tree only: it runs the lua5.4 program the configure step found
+// (KV_LUA_PROGRAM) as a subprocess.
 #ifndef _WIN32
 
 #include "framework/patterns/narrow_pattern.h"
@@ -174,7 +175,7 @@ std::vector<std::string> LuaAnswers(const std::vector<std::pair<Pair, std::strin
     std::string script = TemporaryFile(kScript);
     std::string data = TemporaryFile(input);
     std::vector<std::string> answers;
-    std::string command = "lua5.4 " + script + " " + data;
+    std::string command = std::string("'") + KV_LUA_PROGRAM + "' " + script + " " + data;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char line[64];
         while (std::fgets(line, sizeof line, pipe)) {
@@ -217,7 +218,7 @@ TEST(NarrowPatternAgainstLua, AgreesOnRandomPatternsAndTexts) {
     // broken comparison.
     cases.insert(cases.begin(), {{{"(a+)/1", "(a+)%1"}, "xaaaa"}, {{"/bab", "%bab"}, "aabb"}});
     std::vector<std::string> answers = LuaAnswers(cases);
-    ASSERT_EQ(answers.size(), cases.size()) << "lua5.4 did not answer (is it installed?)";
+    ASSERT_EQ(answers.size(), cases.size()) << KV_LUA_PROGRAM " did not answer";
     EXPECT_EQ(answers[0], "2 5");
     int disagreements = 0;
     int nonEmptyMatches = 0;
