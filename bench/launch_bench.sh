@@ -8,18 +8,20 @@ set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 bin="$KV_BUILD/windows/bin"
+wine_env="$KV_BUILD/windows/wine.env"
 
 # Inside the session: outputs go to files, as a started application inherits
 # them and a pipe would stay open while it runs.
 measure() {
   local work=$1
-  wine "$bin/launch_bench.exe" 10 </dev/null >"$work/launch.md" 2>&1
+  kv_wine_tools "$wine_env"
+  "$kv_wine" "$bin/launch_bench.exe" 10 </dev/null >"$work/launch.md" 2>&1
 
   # Wine reports no CPU time of other processes, so the system's account of
   # the launcher's process is read: from 1 s after its start (set-up done,
   # the application's window up) to 6 s, while the application delays its
   # signal.
-  KV_STAND_IN_EVENT_DELAY_MS=6500 wine "$bin/Korvane.exe" </dev/null >"$work/wait.out" 2>&1 &
+  KV_STAND_IN_EVENT_DELAY_MS=6500 "$kv_wine" "$bin/Korvane.exe" </dev/null >"$work/wait.out" 2>&1 &
   local launcher=$!
   cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$launcher/stat"; }
   sleep 1
@@ -36,15 +38,18 @@ if [[ "${1:-}" == --in-session ]]; then
   exit
 fi
 
+kv_check_build_folder
 bash "$KV_ROOT/cmake/setup.sh" demo
-kv_configure windows mingw-i686.cmake Release
+kv_configure windows
+bash "$KV_ROOT/cmake/check-setup.sh" demo "$KV_BUILD/windows"
+kv_wine_tools "$wine_env"
 cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub launch_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$KV_ROOT/tests/e2e/wine-session.sh" "$KV_BUILD/windows/wineprefix" bench bash "$0" --in-session "$work"
+"$KV_ROOT/tests/e2e/wine-session.sh" "$wine_env" bench bash "$0" --in-session "$work"
 
 {
-  echo "#### Launch ($(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(wine --version), $(nproc) cores)"
+  echo "#### Launch ($(date -u '+%Y-%m-%d %H:%M UTC'), $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $("$kv_wine" --version), $(nproc) cores)"
   echo
   tr -d '\r' <"$work/launch.md"
   echo

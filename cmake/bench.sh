@@ -15,8 +15,10 @@ source "$KV_ROOT/cmake/report.sh"
 jobs=${KV_JOBS:-$(nproc)}
 tree="$KV_BUILD/bench"
 
+kv_check_build_folder
 bash "$KV_ROOT/cmake/setup.sh" bench
-kv_configure bench linux-i686.cmake Release -DKV_SANITIZE=OFF
+kv_configure bench
+bash "$KV_ROOT/cmake/check-setup.sh" bench "$KV_BUILD/bench"
 kv_build_tree bench "benchmarks" benchmarks
 
 benchmarks=("$@")

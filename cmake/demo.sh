@@ -2,17 +2,21 @@
 # Sets up, builds what the demo runs, lays out an install folder and launches
 # the launcher twice under Wine: first with no application running (startup
 # screen, application started, hand-shake), then with a file name that is
-# handed over to the running application. Screenshots land in demo/.
+# handed over to the running application. The install folder, the logs and
+# the screenshots (PNG) land in demo/ beside the trees ($KV_BUILD/demo).
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
 
+kv_check_build_folder
 bash "$KV_ROOT/cmake/setup.sh" demo
-kv_configure windows mingw-i686.cmake Release
+kv_configure windows
+bash "$KV_ROOT/cmake/check-setup.sh" demo "$KV_BUILD/windows"
+kv_wine_tools "$KV_BUILD/windows/wine.env"
 echo "building the launcher, a stand-in application and a resource library ..."
-cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub common_rsc screen_shot >/dev/null
+cmake --build "$KV_BUILD/windows" -j "${KV_JOBS:-$(nproc)}" --target Korvane frame_stub common_rsc screen_shot >/dev/null
 
-demo="$KV_ROOT/demo"
+demo="$KV_BUILD/demo"
 install="$demo/Korvane"
 bin="$KV_BUILD/windows/bin"
 rm -rf "$demo" && mkdir -p "$install/System"
@@ -25,21 +29,21 @@ echo "  System/CommonRsc.dll (the startup picture, bitmap 261)"
 
 trap kv_stop_headless EXIT
 kv_start_display
-kv_prepare_wine "$KV_BUILD/windows/wineprefix"
+kv_prepare_wine "$kv_wineprefix"
 cd "$install"
 # The startup screen on, whatever an earlier run left in the prefix.
-wine reg delete 'HKCU\Software\Halvard Sonics\KorvanePro6\General' /v StartupScreen /f \
+"$kv_wine" reg delete 'HKCU\Software\Halvard Sonics\KorvanePro6\General' /v StartupScreen /f \
   </dev/null >>"$demo/wine.out" 2>&1 || true
 log="$demo/stand-in.log"
 # The stand-in logs what it sees and signals that it is up 3 s after its
 # window opened, so the startup screen stays long enough to be seen.
-export KV_STAND_IN_LOG="$(winepath -w "$log")" KV_STAND_IN_EVENT_DELAY_MS=3000
+export KV_STAND_IN_LOG="$("$kv_winepath" -w "$log")" KV_STAND_IN_EVENT_DELAY_MS=3000
 
 # A started application inherits the launcher's output: launches write to
 # files, never to a pipe that would stay open while the application runs.
 launch() {
   local code=0
-  wine Korvane.exe "$@" </dev/null >>"$demo/wine.out" 2>&1 || code=$?
+  "$kv_wine" Korvane.exe "$@" </dev/null >>"$demo/wine.out" 2>&1 || code=$?
   echo "$code"
 }
 
@@ -50,7 +54,7 @@ record_text() { # hex bytes of a logged record, without its terminator
 
 echo
 echo "== the first launch: no application is running"
-wine "$bin/screen_shot.exe" "$(winepath -w "$demo/startup-screen.bmp")" VtStartupScreen \
+"$kv_wine" "$bin/screen_shot.exe" "$("$kv_winepath" -w "$demo/startup-screen.png")" VtStartupScreen \
   </dev/null >>"$demo/wine.out" 2>&1 &
 shot=$!
 code=$(launch first.wav)
@@ -59,7 +63,7 @@ wait "$shot" && screen=1
 command=$(grep -m1 '^start ' "$log" | sed 's/.*command=//')
 loader=$(grep -m1 '^loader ' "$log" | sed 's/^loader //')
 if ((screen)); then
-  echo "   startup screen: shown, screenshot in demo/startup-screen.bmp"
+  echo "   startup screen: shown, screenshot in $demo/startup-screen.png"
 else
   echo "   startup screen: not seen"
 fi
@@ -78,5 +82,5 @@ cb=${record#*cbData=}
 echo "   the main window received the text $(record_text "$record") (${cb%% *} bytes with its terminator)"
 echo "   no second application: $(grep -c '^start ' "$log") application started in all"
 echo "   exit code of the second launch: $code"
-wine "$bin/screen_shot.exe" "$(winepath -w "$demo/application.bmp")" KorvaneFrame \
-  </dev/null >>"$demo/wine.out" 2>&1 && echo "   the application's window: demo/application.bmp"
+"$kv_wine" "$bin/screen_shot.exe" "$("$kv_winepath" -w "$demo/application.png")" KorvaneFrame \
+  </dev/null >>"$demo/wine.out" 2>&1 && echo "   the application's window: $demo/application.png"

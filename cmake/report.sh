@@ -36,13 +36,39 @@ kv_build_tree() {
   return 1
 }
 
-# Runs the tests of tree $1 (shown as $2); further arguments go to ctest.
+# Runs the tests of tree $1 (shown as $2) with its test preset; further
+# arguments go to ctest. While they run, shows how many test programs are done.
 kv_test_tree() {
-  local tree="$1" label="$2" log="$KV_LOGS/$1-tests.log" status=0
+  local tree="$1" label="$2" log="$KV_LOGS/$1-tests.log" status=0 ctest_pid
   shift 2
-  ctest --test-dir "$KV_BUILD/$tree" -j "$jobs" -V "$@" >"$log" 2>&1 || status=1
+  local ctest=(ctest --preset "$tree" --test-dir "$KV_BUILD/$tree" "$@")
+  local total
+  total=$("${ctest[@]}" -N 2>/dev/null | sed -n 's/^Total Tests: //p')
+  "${ctest[@]}" -j "$jobs" -V >"$log" 2>&1 &
+  ctest_pid=$!
+  kv_show_test_progress "$label" "$log" "$ctest_pid" "${total:-?}"
+  wait "$ctest_pid" || status=1
   kv_summarise_tests "$label" "$log"
   return $status
+}
+
+# Until process $3 ends: the count of finished test programs in ctest's log $2
+# against $4, on one line rewritten in place on a terminal, otherwise a line
+# every 15 s.
+kv_show_test_progress() {
+  local label="$1" log="$2" pid="$3" total="$4" done last=$SECONDS
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    done=$(grep -c '^ *[0-9]*/[0-9]* Test *#' "$log" 2>/dev/null || true)
+    if [[ -t 1 ]]; then
+      printf '\r\033[K%s: testing, %s of %s test programs done' "$label" "$done" "$total"
+    elif ((SECONDS - last >= 15)); then
+      echo "$label: testing, $done of $total test programs done"
+      last=$SECONDS
+    fi
+  done
+  [[ -t 1 ]] && printf '\r\033[K'
+  return 0
 }
 
 # The summary of one ctest -V log: counts of test programs and of their

@@ -3,7 +3,9 @@
 # tests under the sanitizers with g++ (build/native) and with clang
 # (build/native-clang, which also fuzzes each fuzz target with libFuzzer for
 # a bounded time), and the Windows tree's unit and end-to-end tests under
-# Wine (build/windows). Full build and test logs: build/logs/.
+# Wine (build/windows). The trees are the presets of CMakePresets.json, under
+# $KV_BUILD (default: build/). Full build and test logs: build/logs/.
+# With CI set (.ci/run), warnings are errors.
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
@@ -11,18 +13,19 @@ source "$KV_ROOT/cmake/report.sh"
 jobs=${KV_JOBS:-$(nproc)}
 start=$SECONDS
 
+kv_check_build_folder
 bash "$KV_ROOT/cmake/setup.sh" test
-kv_configure native linux-i686.cmake Debug
+kv_configure native
 # KV_FUZZ_SECONDS: how long each fuzz target runs (default: its share of two minutes).
-kv_configure native-clang linux-i686-clang.cmake Debug -DKV_LIBFUZZER=ON -DKV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-}"
-kv_configure windows mingw-i686.cmake Release
+kv_configure native-clang -DKV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-}"
+kv_configure windows
+bash "$KV_ROOT/cmake/check-setup.sh" test "$KV_BUILD"/{native,native-clang,windows}
 
-# Wine makes its prefix meanwhile: that is mostly waiting.
-trap kv_stop_headless EXIT
-kv_start_display
-prefix="$KV_BUILD/windows/wineprefix"
-export WINEPREFIX="$prefix" # for the clean-up, whatever happens first
-(kv_prepare_wine "$prefix") &
+# Wine starts the Windows tree's session (X server, prefix) meanwhile: that
+# is mostly waiting. Its tests end the session; so does the exit.
+wine_run=("$KV_ROOT/cmake/wine-run.sh" "$KV_BUILD/windows/wine.env")
+trap '"${wine_run[@]}" --stop' EXIT
+("${wine_run[@]}" --start) &
 wine_ready=$!
 
 status=0
@@ -39,8 +42,7 @@ run_tree() {
 run_tree native "native, g++, sanitizers"
 run_tree native-clang "native, clang, sanitizers, libFuzzer"
 wait "$wine_ready" || true
-kv_prepare_wine "$prefix"
-run_tree windows "windows, mingw-w64, under Wine" --timeout 600
+run_tree windows "windows, mingw-w64, under Wine"
 
 kv_closing_counts "$KV_LOGS"/*-tests.log
 if ((status == 0)); then

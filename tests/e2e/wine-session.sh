@@ -5,9 +5,12 @@
 # (so focus and always-on-top windows do not cross either). Lets end-to-end
 # cases that use the same fixed names run side by side.
 #
-# Usage: wine-session.sh BASE_PREFIX NAME COMMAND [ARGS...]
+# Usage: wine-session.sh WINE_ENV NAME COMMAND [ARGS...]
+# WINE_ENV: the tree's wine.env (the Wine tools found and the tree's prefix).
 set -euo pipefail
-base="$1" name="$2"
+# shellcheck disable=SC1090
+source "$1"
+base="$kv_wineprefix" name="$2"
 shift 2
 prefix="$base-sessions/$name"
 
@@ -23,25 +26,25 @@ if [[ ! -f "$prefix/system.reg" ]]; then
       [[ -f "$file" ]] && cp --remove-destination "$file" "$prefix/"
     done
   else
-    WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
-    WINEPREFIX="$prefix" wineserver -w
+    WINEPREFIX="$prefix" "$kv_wine" wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX="$prefix" "$kv_wineserver" -w
   fi
 fi
 export WINEPREFIX="$prefix"
 
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+"$kv_xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb=$!
-trap 'wineserver -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
+trap '"$kv_wineserver" -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do
   [[ -s "$display_file" ]] && break
   sleep 0.05
 done
 export DISPLAY=":$(tr -d '\n' <"$display_file")"
 
-wineserver -p >/dev/null 2>&1 </dev/null || true
-wine wineboot </dev/null >/dev/null 2>&1
+"$kv_wineserver" -p >/dev/null 2>&1 </dev/null || true
+"$kv_wine" wineboot </dev/null >/dev/null 2>&1
 # With no window manager on the display, Wine would wait 2 s for one at
 # every window it hides; windows left unmanaged go at once.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+"$kv_wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 "$@"
