@@ -64,5 +64,7 @@ kv_stop_headless() {
 kv_configure() {
   local tree="$1"
   shift
-  cmake --preset "$tree" -S "$KV_ROOT" -B "$KV_BUILD/$tree" ${CI:+-DKV_WERROR=ON} "$@" >/dev/null
+  local werror=OFF
+  [[ -n ${CI:-} ]] && werror=ON
+  cmake --preset "$tree" -S "$KV_ROOT" -B "$KV_BUILD/$tree" -DKV_WERROR=$werror "$@" >/dev/null
 }

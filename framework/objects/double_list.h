@@ -35,7 +35,7 @@ public:
     void DeleteAll();
 
 private:
-    uint32_t listReserved_ = 0;
+    [[maybe_unused]] uint32_t listReserved_ = 0;
     TListElement* head_ = nullptr;
     TListElement* tail_ = nullptr;
 };

@@ -48,5 +48,5 @@ private:
     const char* name_;
     TFlexHashMapImp map_;
     platform::CriticalSection* lock_ = nullptr;
-    uint32_t reserved_ = 0;
+    [[maybe_unused]] uint32_t reserved_ = 0;
 };

@@ -40,9 +40,9 @@ private:
     static uint32_t RunThread(void* object);
 
     uint32_t flags_ = kJoinOnDestruction; // bits 1-3 are further flags, clear
-    uint8_t reservedByte_ = 0;
+    [[maybe_unused]] uint8_t reservedByte_ = 0;
     const char* name_;
-    uint32_t reservedWord_ = 0;
+    [[maybe_unused]] uint32_t reservedWord_ = 0;
     platform::ThreadHandle handle_ = nullptr;
-    uint32_t reservedPair_[2] = {0, 0};
+    [[maybe_unused]] uint32_t reservedPair_[2] = {0, 0};
 };

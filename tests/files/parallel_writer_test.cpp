@@ -220,8 +220,9 @@ TEST(TParallelWriter, EndingWritesEverythingStillQueued) {
             }
             EXPECT_EQ(file.pendingWrites, 2);
             EXPECT_EQ(file.idleEvent.state, 0);
-            if (started)
+            if (started) {
                 ASSERT_TRUE(writer.Start());
+            }
         }
         EXPECT_EQ(file.pendingWrites, 0);
         EXPECT_EQ(file.idleEvent.state, 1);

@@ -85,7 +85,8 @@ TEST(PatternHandle, AssignmentSharesAndReleaseDropsTheReference) {
     target = b;
     EXPECT_EQ(References(a), aBefore);
     EXPECT_EQ(References(b), bBefore + 1);
-    target = target; // the same pattern: nothing changes
+    PatternHandle& same = target;
+    target = same; // the same pattern: nothing changes
     EXPECT_EQ(References(b), bBefore + 1);
     ReleasePattern(target);
     EXPECT_FALSE(target);

@@ -26,7 +26,7 @@ uint64_t AddressSpaceSize() {
     const uint64_t pointerRange = uint64_t{1} << (8 * sizeof(void*));
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur < pointerRange)
+        static_cast<uint64_t>(limit.rlim_cur) < pointerRange) // rlim_t may be 32 bits
         return limit.rlim_cur;
     return pointerRange;
 }
