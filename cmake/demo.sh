@@ -61,14 +61,19 @@ code=$(launch first.wav)
 screen=0
 wait "$shot" && screen=1
 command=$(grep -m1 '^start ' "$log" | sed 's/.*command=//')
-loader=$(grep -m1 '^loader ' "$log" | sed 's/^loader //')
+loader=$(grep -m1 '^loader ' "$log" || true)
 if ((screen)); then
   echo "   startup screen: shown, screenshot in $demo/startup-screen.png"
 else
   echo "   startup screen: not seen"
 fi
-echo "   application started as: $command"
-echo "   it read from \"KvLoader\": $loader"
+echo "   application started, given the launcher's path first: $command"
+if [[ $loader =~ pid=([0-9]+)\ constant=([0-9]+) ]]; then
+  echo "   from the launcher's shared block \"KvLoader\" it learned the launcher's process id," \
+    "${BASH_REMATCH[1]}, and the constant ${BASH_REMATCH[2]}"
+else
+  echo "   it found no shared block \"KvLoader\" of the launcher"
+fi
 if grep -q '^event set' "$log"; then
   echo "   it signalled \"KvLoaderEvent\"; $( ((screen)) && echo "the screen closed and ")the launcher ended"
 fi
@@ -79,7 +84,8 @@ echo "== the second launch: the application is running, a file is opened"
 code=$(launch "second take.wav")
 record=$(grep '^record ' "$log" | tail -1 || true)
 cb=${record#*cbData=}
-echo "   the main window received the text $(record_text "$record") (${cb%% *} bytes with its terminator)"
+echo "   the main window received ${cb%% *} bytes: this text, then its terminator"
+echo "      $(record_text "$record")"
 echo "   no second application: $(grep -c '^start ' "$log") application started in all"
 echo "   exit code of the second launch: $code"
 "$kv_wine" "$bin/screen_shot.exe" "$("$kv_winepath" -w "$demo/application.png")" KorvaneFrame \

@@ -112,8 +112,9 @@ void Paint(HWND window) {
     FillRect(dc, &area, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetBkMode(dc, TRANSPARENT);
     InflateRect(&area, -12, -12);
-    const std::wstring text = L"Korvane stand-in application\n\nstarted as: " + gStartText +
-                              L"\n\nlast record received: " + gLastRecord;
+    const std::wstring text =
+        L"Korvane stand-in application\n\ncommand line (the launcher's path first): " + gStartText +
+        L"\n\nlast text received: " + gLastRecord;
     DrawTextW(dc, text.c_str(), -1, &area, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     EndPaint(window, &paint);
 }
