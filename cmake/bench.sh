@@ -44,7 +44,7 @@ Do not edit by hand: run the script again.
 
 - date: $(date -u '+%Y-%m-%d %H:%M UTC')
 - processor: ${processor:-unknown} ($(nproc) logical processors; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start)
-- compiler: $(g++ --version | head -n 1), 32-bit native tree
+- compiler: $("$(awk -F'\t' '$2 == "CMAKE_CXX_COMPILER" { print $1 }' "$tree/kv-requirements.txt")" --version | head -n 1), 32-bit native tree
 - build flags: \`$flags\` (release, no sanitizers)
 
 Each figure is the median of interleaved repetitions with the lowest and the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that cmake/setup.sh installs everything the configured trees found.
 # Each tree lists the programs, libraries and files its configure step found
-# in kv-requirements.txt; each one is mapped to its Debian package with
+# in kv-requirements.txt (cmake/Requirements.cmake); each one is mapped to its Debian package with
 # dpkg -S (as found, and with links and alternatives resolved), and the check
 # fails, naming the package, when neither is one that
 # `cmake/setup.sh PURPOSE` installs: a package of its list or one that such a
@@ -95,6 +95,12 @@ for tree in "$@"; do
   fi
   while IFS=$'\t' read -r file what; do
     [[ -n $file ]] || continue
+    if [[ $file == - ]]; then
+      echo "setup check: $(basename "$tree") looked for $what and found nothing: install it, and add" \
+        "its package to the list of 'cmake/setup.sh $purpose'" >&2
+      status=1
+      continue
+    fi
     mapfile -t packages < <(owners "$file")
     if ((${#packages[@]} == 0)); then
       echo "setup check: $(basename "$tree") uses $file ($what), which no Debian package installs" >&2
