@@ -34,6 +34,7 @@ else
 fi
 
 flags=$(sed -n 's/^CMAKE_CXX_FLAGS\(_RELEASE\)\{0,1\}:STRING=//p' "$tree/CMakeCache.txt" | xargs)
+compiler=$(awk -F'\t' '$2 == "CMAKE_CXX_COMPILER" { print $1 }' "$tree/kv-requirements.txt")
 processor=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 cat >"$report" <<EOF
 # Performance
@@ -44,7 +45,7 @@ Do not edit by hand: run the script again.
 
 - date: $(date -u '+%Y-%m-%d %H:%M UTC')
 - processor: ${processor:-unknown} ($(nproc) logical processors; load average $(cut -d' ' -f1-3 /proc/loadavg) at the start)
-- compiler: $("$(awk -F'\t' '$2 == "CMAKE_CXX_COMPILER" { print $1 }' "$tree/kv-requirements.txt")" --version | head -n 1), 32-bit native tree
+- compiler: $("$compiler" --version | head -n 1), 32-bit native tree
 - build flags: \`$flags\` (release, no sanitizers)
 
 Each figure is the median of interleaved repetitions with the lowest and the

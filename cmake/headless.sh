@@ -7,10 +7,12 @@ KV_BUILD="${KV_BUILD:-$KV_ROOT/build}"
 
 # Stops the calling script with one sentence when the trees cannot be written.
 kv_check_build_folder() {
-  if ! mkdir -p "$KV_BUILD" 2>/dev/null || [[ ! -w $KV_BUILD ]]; then
+  local probe
+  if ! mkdir -p "$KV_BUILD" 2>/dev/null || ! probe=$(mktemp -p "$KV_BUILD" 2>/dev/null); then
     echo "Cannot write the build folder $KV_BUILD: set KV_BUILD to a folder you can write, e.g. KV_BUILD=\$HOME/korvane-build bash cmake/$(basename "$0")." >&2
     exit 1
   fi
+  rm -f "$probe"
 }
 
 # The Wine tools the Windows tree's configure step found, and its prefix:
