@@ -157,7 +157,9 @@ TEST(OutOfMemory, TheNewHandlerThrowsOutOfMemoryWithCodeZero) {
 
 #ifndef KV_SANITIZE // the sanitizer's allocator does not call the handler
 TEST(OutOfMemory, AFailedOperatorNewThrowsOutOfMemory) {
-    TException thrown = Thrown([] { ::operator delete(::operator new(0x7FFFFFF0u)); });
+    // More than half the 32-bit address space: a 32-bit process on a 64-bit
+    // kernel may well get 2 GiB.
+    TException thrown = Thrown([] { ::operator delete(::operator new(0x80000010u)); });
     EXPECT_EQ(TextOf(thrown.Message()), "Out of memory");
     EXPECT_EQ(thrown.Code(), 0);
 }
