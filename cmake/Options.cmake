@@ -16,8 +16,8 @@ if(WIN32)
   set(KV_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
   set(KV_WINE_ENV "${CMAKE_BINARY_DIR}/wine.env")
   file(WRITE ${KV_WINE_ENV}
-       "kv_wine=${KV_WINE}\nkv_wineserver=${KV_WINESERVER}\nkv_winepath=${KV_WINEPATH}\n"
-       "kv_xvfb=${KV_XVFB}\nkv_wineprefix=${KV_WINEPREFIX}\n")
+       "kv_wine='${KV_WINE}'\nkv_wineserver='${KV_WINESERVER}'\nkv_winepath='${KV_WINEPATH}'\n"
+       "kv_xvfb='${KV_XVFB}'\nkv_wineprefix='${KV_WINEPREFIX}'\n")
   set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run.sh;${KV_WINE_ENV}")
 else()
   set(KV_PLATFORM posix)

@@ -1,8 +1,9 @@
 # Sourced by cmake/test.sh and cmake/bench.sh (after headless.sh, with $jobs
 # set): builds a tree and runs its tests with their full output in logs under
 # $KV_BUILD/logs, and prints what a person reads: one line per build (a live
-# step count on a terminal), a short summary of each tree's tests with the
-# skipped ones, and the output of whatever failed.
+# step count on a terminal), the count of test programs done while a tree's
+# tests run (live on a terminal, every 15 s otherwise), a short summary of
+# each tree's tests with the skipped ones, and the output of whatever failed.
 
 KV_LOGS="$KV_BUILD/logs"
 
