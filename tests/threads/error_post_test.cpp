@@ -157,9 +157,10 @@ TEST(OutOfMemory, TheNewHandlerThrowsOutOfMemoryWithCodeZero) {
 
 #ifndef KV_SANITIZE // the sanitizer's allocator does not call the handler
 TEST(OutOfMemory, AFailedOperatorNewThrowsOutOfMemory) {
-    // More than half the 32-bit address space: a 32-bit process on a 64-bit
-    // kernel may well get 2 GiB.
-    TException thrown = Thrown([] { ::operator delete(::operator new(0x80000010u)); });
+    // More than half the 32-bit address space (a 32-bit process on a 64-bit
+    // kernel may well get 2 GiB), out of the compiler's sight.
+    static volatile size_t size = 0x80000010u;
+    TException thrown = Thrown([] { ::operator delete(::operator new(size)); });
     EXPECT_EQ(TextOf(thrown.Message()), "Out of memory");
     EXPECT_EQ(thrown.Code(), 0);
 }
