@@ -2,11 +2,58 @@
 
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_list.h"
+#include "framework/memory/thread_cache.h"
 
 namespace {
 
 constexpr uint32_t kSlotHeaderSize = sizeof(SlotHeader);
 constexpr uint32_t kLargestSmallRequest = kLargestSlot - kSlotHeaderSize;
+
+// A slot leaves its bin as an allocated block of `size` bytes; null when the
+// bin is empty.
+inline void* TakeCached(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    SlotBin& bin = cache.bins[sizeClass];
+    FreeSlot* slot = bin.head;
+    if (!slot)
+        return nullptr;
+    bin.head = slot->next;
+    --bin.count;
+    slot->header.size = static_cast<uint16_t>(size);
+    slot->header.flags = 0;
+    return BlockOfSlot(slot);
+}
+
+// Half of a bin goes back to its heap: the slots the thread freed longest ago.
+void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
+    SlotBin& bin = cache.bins[sizeClass];
+    const uint32_t keep = bin.count / 2;
+    FreeSlot* last = bin.head;
+    for (uint32_t i = 1; i < keep; ++i)
+        last = last->next;
+    FreeSlot* rest = keep ? last->next : bin.head;
+    if (keep)
+        last->next = nullptr;
+    else
+        bin.head = nullptr;
+    const uint32_t returned = bin.count - keep;
+    bin.count = keep;
+    heap->ReturnSlots(rest, returned);
+    AnswerCacheFlushRequest();
+}
+
+// A freed slot joins the calling thread's bin; a bin past its limit gives
+// half back.
+inline void PutCached(NH_Heap* heap, HeapCache& cache, FreeSlot* slot) {
+    if (slot->header.flags & kFreeSlotFlag)
+        return;
+    slot->header.flags = kFreeSlotFlag;
+    const uint32_t sizeClass = slot->header.sizeClass;
+    SlotBin& bin = cache.bins[sizeClass];
+    slot->next = bin.head;
+    bin.head = slot;
+    if (++bin.count > bin.limit)
+        SpillBin(heap, cache, sizeClass);
+}
 
 } // namespace
 
@@ -42,14 +89,27 @@ void NH_Heap::StartLazily() {
     Initialise(HeapGeneralMark, true);
 }
 
+// A heap with a thread cache has been built, so the cached path needs no
+// lazy start.
 void* NH_Heap::Allocate(uint32_t size) {
+    void* block;
+    if (size <= kLargestSmallRequest) {
+        if (HeapCache* cache = ThreadCacheFor(this)) {
+            const uint32_t sizeClass = SizeClassMap[size + kSlotHeaderSize];
+            if (!(block = TakeCached(*cache, sizeClass, size)) &&
+                !(block = RefillCache(*cache, sizeClass, size)))
+                return nullptr;
+            if (flags_ & HeapZeroFill)
+                ZeroBytes(block, size);
+            return block;
+        }
+    }
     if (!platform::AtomicLoad(&initialised_))
         StartLazily();
     if (size > kLargestSmallRequest)
         return AllocateLarge(size);
     Lock();
-    void* block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size);
-    if (!block)
+    if (!(block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size)))
         return nullptr;
     Unlock();
     if (flags_ & HeapZeroFill)
@@ -60,13 +120,7 @@ void* NH_Heap::Allocate(uint32_t size) {
 // Returns the block, or null when the heap gave up, its lock then released.
 void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     FreeSlot* slot;
-    for (;;) {
-        if ((slot = freeSlots_[sizeClass])) {
-            PopFront(freeSlots_[sizeClass]);
-            break;
-        }
-        if ((slot = CarveSlot(sizeClass)))
-            break;
+    while (!(slot = NextSlot(sizeClass))) {
         if (!OutOfMemory())
             return nullptr;
     }
@@ -75,6 +129,56 @@ void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     slot->header.flags = 0;
     ++ChunkOf(slot)->liveCount;
     return BlockOfSlot(slot);
+}
+
+// The first free slot of the class, or a new one; null when the platform
+// refused address space.
+FreeSlot* NH_Heap::NextSlot(uint32_t sizeClass) {
+    if (FreeSlot* slot = freeSlots_[sizeClass]) {
+        PopFront(freeSlots_[sizeClass]);
+        return slot;
+    }
+    return CarveSlot(sizeClass);
+}
+
+void* NH_Heap::RefillCache(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    AnswerCacheFlushRequest();
+    return RefillBin(cache, sizeClass, size);
+}
+
+// The first slot comes the way an uncached allocation's does, exhaustion
+// procedure included, before the bin is touched: the new handler may use
+// the cache itself. The rest of the batch is what the heap has at hand.
+void* NH_Heap::RefillBin(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    Lock();
+    void* block = TakeSlot(sizeClass, size);
+    if (!block)
+        return nullptr;
+    SlotBin& bin = cache.bins[sizeClass];
+    const uint32_t batch = bin.limit / 2;
+    for (uint32_t i = 1; i < batch; ++i) {
+        FreeSlot* slot = NextSlot(sizeClass);
+        if (!slot)
+            break;
+        slot->header.sizeClass = static_cast<uint8_t>(sizeClass);
+        slot->header.flags = kFreeSlotFlag;
+        ++ChunkOf(slot)->liveCount;
+        slot->next = bin.head;
+        bin.head = slot;
+        ++bin.count;
+    }
+    Unlock();
+    return block;
+}
+
+void NH_Heap::ReturnSlots(FreeSlot* first, uint32_t count) {
+    Lock();
+    while (count-- > 0) {
+        FreeSlot* slot = first;
+        first = first->next;
+        GiveBackSlot(slot);
+    }
+    Unlock();
 }
 
 // A new slot at the current chunk's cursor; null when the platform refused
@@ -149,25 +253,35 @@ void FreeBlock(void* block) {
     }
     FreeSlot* slot = SlotOf(block);
     // Slots are carved only by NH_Heap.
-    static_cast<NH_Heap*>(ChunkOf(slot)->heap)->ReleaseSlot(slot);
+    auto* heap = static_cast<NH_Heap*>(ChunkOf(slot)->heap);
+    if (heap->neverFree_)
+        return;
+    if (HeapCache* cache = ThreadCacheFor(heap))
+        PutCached(heap, *cache, slot);
+    else
+        heap->ReleaseSlot(slot);
 }
 
 // A slot that is already free is left alone: a second free of the same block
 // changes nothing.
 void NH_Heap::ReleaseSlot(FreeSlot* slot) {
-    if (neverFree_)
-        return;
     Lock();
     if (!(slot->header.flags & kFreeSlotFlag)) {
-        ChunkHeader* chunk = ChunkOf(slot);
-        PushFreeSlot(slot);
         slot->header.flags |= kFreeSlotFlag;
-        if (--chunk->liveCount == 0 && chunk != chunks_) {
-            ScrubChunk(chunk);
-            ReleaseChunk(chunk);
-        }
+        GiveBackSlot(slot);
     }
     Unlock();
+}
+
+// A slot marked free goes onto its class's list; its chunk goes back to the
+// platform when that was its last live slot and it is not the current one.
+void NH_Heap::GiveBackSlot(FreeSlot* slot) {
+    ChunkHeader* chunk = ChunkOf(slot);
+    PushFreeSlot(slot);
+    if (--chunk->liveCount == 0 && chunk != chunks_) {
+        ScrubChunk(chunk);
+        ReleaseChunk(chunk);
+    }
 }
 
 uint32_t BlockSize(const void* block) {

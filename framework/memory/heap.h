@@ -29,6 +29,13 @@ public:
     // Reallocate to BlockSize + delta; delta 0 returns the block.
     void* GrowBy(void* block, uint32_t delta);
 
+    // Batches between the heap and a thread cache (thread_cache.h), each under
+    // the heap's lock. Fills an empty bin of the class and returns one more
+    // slot as a block of `size` bytes; null when the heap gave up.
+    void* RefillBin(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
+    // Takes back `count` cached slots linked through their next links.
+    void ReturnSlots(FreeSlot* first, uint32_t count);
+
     // The heap's lists, for inspection.
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
     const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
@@ -44,6 +51,9 @@ private:
     // Small blocks (the heap's lock held). TakeSlot is inline in Allocate:
     // a pop from the class's free list is the common case.
     inline void* TakeSlot(uint32_t sizeClass, uint32_t size);
+    FreeSlot* NextSlot(uint32_t sizeClass);
+    void* RefillCache(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
+    void GiveBackSlot(FreeSlot* slot);
     FreeSlot* CarveSlot(uint32_t sizeClass);
     void CutTail(ChunkHeader* chunk);
     void ScrubChunk(ChunkHeader* chunk);

@@ -1,6 +1,7 @@
 #include "heap_census.h"
 
 #include "framework/memory/ownership_map.h"
+#include "framework/memory/thread_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,10 @@ private:
 
 } // namespace
 
+// The calling thread's cached slots count as allocated in their chunks; they
+// go back to their heaps first.
 HeapCensus TakeCensus(const NH_Heap& heap) {
+    ReturnThreadCache();
     return CensusTaker(heap).Take();
 }
 

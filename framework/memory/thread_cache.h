@@ -1,0 +1,104 @@
+#pragma once
+// Per-thread caches in front of DefaultHeap and StringHeap: for each size
+// class a short list of free slots that the thread allocates from and frees
+// to without any lock or locked instruction. A list that runs empty is filled
+// from the heap, and one that grows past its limit gives half back, in one
+// batch under the heap's lock.
+//
+// The design is that of a thread cache over shared heaps, not of per-thread
+// heaps: a slot always belongs to the heap that carved it (its chunk's owning
+// heap) and merely sits in whichever thread's cache freed it last. A thread
+// that frees a block another thread allocated puts it in its own cache, and
+// any cache gives it back to the owning heap under that heap's lock. So no
+// thread ever writes to another thread's cache, no list is shared without a
+// lock, and a cross-thread free is as cheap as a local one; the price is that
+// blocks drift between threads, which the batches under the heap's lock even
+// out. (Per-page free lists with delayed remote frees would let a page's
+// owner reuse its own blocks first, at the price of a locked instruction on
+// every remote free and of slots that belong to a thread rather than a heap,
+// which the chunk layout of the heaps has no room for.)
+//
+// While a slot is in a cache its flag byte has the free bit, so that a second
+// free of the block changes nothing, and its chunk counts it as live: the
+// heap sees it allocated until the cache gives it back.
+
+#include "framework/memory/chunk.h"
+#include "framework/memory/size_class.h"
+#include "framework/platform/thread_local.h"
+
+#include <cstdint>
+
+class NH_Heap;
+extern NH_Heap DefaultHeap;
+extern NH_Heap StringHeap;
+
+// The free slots of one class, linked through their next links.
+struct SlotBin {
+    FreeSlot* head;
+    uint32_t count;
+    uint32_t limit; // past this many slots half the bin goes back
+};
+
+// What a thread holds of one heap.
+struct HeapCache {
+    SlotBin bins[kSizeClassCount];
+};
+
+constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
+
+struct ThreadCache {
+    HeapCache heaps[kCachedHeaps];
+    uint32_t flushesSeen; // the flush requests this cache has answered
+};
+
+// The cache's part for `heap` on the calling thread, or null: the heap is not
+// cached, caching has not started yet (early start-up), the platform has no
+// slot for it, or the thread has ended.
+HeapCache* StartThreadCache(uint32_t heapIndex);
+
+// Fast-slot values that are not caches.
+constexpr uintptr_t kNoCacheYet = 0;
+constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
+constexpr uintptr_t kLastMarker = kCacheRetired;
+
+// 0 for DefaultHeap, 1 for StringHeap, kCachedHeaps for any other heap.
+inline uint32_t CachedHeapIndex(const void* heap) {
+    return heap == &DefaultHeap ? 0 : heap == &StringHeap ? 1 : kCachedHeaps;
+}
+
+inline HeapCache* ThreadCacheFor(const void* heap) {
+    const uint32_t index = CachedHeapIndex(heap);
+    if (index >= kCachedHeaps)
+        return nullptr;
+    void* value = platform::FastThreadValue();
+    if (reinterpret_cast<uintptr_t>(value) > kLastMarker)
+        return &static_cast<ThreadCache*>(value)->heaps[index];
+    if (reinterpret_cast<uintptr_t>(value) == kNoCacheYet)
+        return StartThreadCache(index);
+    return nullptr;
+}
+
+// The most slots a bin keeps: 2 KiB of slots per class, at least 4 and at
+// most 64 slots. So one heap's part of a cache never holds more than
+// 52 x 4 KiB, and mostly far less (about 100 KiB when every bin is full).
+inline uint32_t BinLimit(uint32_t sizeClass) {
+    constexpr uint32_t kBinBytes = 2048;
+    const uint32_t limit = kBinBytes / SizeClassTable[sizeClass];
+    return limit < 4 ? 4 : limit > 64 ? 64 : limit;
+}
+
+// Gives everything the calling thread's cache holds back to the heaps; true
+// when it held anything.
+bool ReturnThreadCache();
+
+// Asks every thread to give its cache back at its next batch (the exhaustion
+// procedure asks when the platform refuses memory).
+void RequestCacheFlush();
+
+// Gives the calling thread's cache back when a flush was requested since it
+// last looked; run on the caches' slow paths.
+void AnswerCacheFlushRequest();
+
+// Caching starts once the heaps are built; before that (and on a platform
+// without the fast slot) every operation takes the heap's locked path.
+void StartThreadCaching();
