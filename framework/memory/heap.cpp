@@ -103,6 +103,12 @@ void* NH_Heap::Allocate(uint32_t size) {
                 ZeroBytes(block, size);
             return block;
         }
+    } else if (HeapCache* cache = ThreadCacheFor(this)) {
+        if ((block = TakeCachedLarge(*cache, size))) {
+            if (flags_ & HeapZeroFill)
+                ZeroBytes(block, size);
+            return block;
+        }
     }
     if (!platform::AtomicLoad(&initialised_))
         StartLazily();
@@ -247,8 +253,12 @@ void FreeBlock(void* block) {
     if (BlockFlags(block) & kLargeBlockFlag) {
         // A free block's links overwrite the owning heap.
         LargeBlockHeader* header = LargeHeaderOf(block);
-        if (!IsFreeBlock(LargeBlockOf(header)))
-            header->heap->ReleaseLarge(header);
+        if (IsFreeBlock(LargeBlockOf(header)) || (header->flags & kCachedLargeFlag))
+            return;
+        NH_Heap* heap = header->heap;
+        HeapCache* cache = heap->neverFree_ ? nullptr : ThreadCacheFor(heap);
+        if (!cache || !PutCachedLarge(heap, *cache, header))
+            heap->ReleaseLarge(header);
         return;
     }
     FreeSlot* slot = SlotOf(block);

@@ -35,6 +35,8 @@ public:
     void* RefillBin(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
     // Takes back `count` cached slots linked through their next links.
     void ReturnSlots(FreeSlot* first, uint32_t count);
+    // Takes back cached large blocks.
+    void ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count);
 
     // The heap's lists, for inspection.
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }

@@ -162,6 +162,21 @@ bool NH_Heap::MakeRegion(uint32_t need) {
     return true;
 }
 
+uint32_t LargeBlockNeed(uint32_t size) {
+    const uint32_t blockData = BlockDataFor(size);
+    return blockData ? NeedFor(blockData) : 0;
+}
+
+void NH_Heap::ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count) {
+    Lock();
+    for (uint32_t i = 0; i < count; ++i) {
+        headers[i]->flags = kLargeBlockFlag;
+        Unlink(allocatedLarge_, headers[i]);
+        ReturnToRegion(LargeBlockOf(headers[i]));
+    }
+    Unlock();
+}
+
 // A block that is already free is left alone: a second free of the same
 // block changes nothing.
 void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {

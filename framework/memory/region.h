@@ -56,6 +56,10 @@ static_assert(sizeof(LargeBlock) == 64, "large block layout");
 constexpr uint32_t kFreeBlockBit = 0x1;
 constexpr uint32_t kSmallestLargeBlock = 1152;
 
+// The whole block a request of `size` bytes needs; 0 when no block can hold
+// it.
+uint32_t LargeBlockNeed(uint32_t size);
+
 inline LargeBlockHeader* LargeHeaderOf(const void* block) {
     return reinterpret_cast<LargeBlockHeader*>(
                const_cast<uint8_t*>(static_cast<const uint8_t*>(block))) -

@@ -73,10 +73,35 @@ void KeepSpareCache(ThreadCache* cache) {
     Store.spare = cache;
 }
 
+void RemoveLarge(LargeCache& large, uint32_t at, uint32_t count) {
+    for (uint32_t i = at; i + count < large.count; ++i) {
+        large.blocks[i] = large.blocks[i + count];
+        large.sizes[i] = large.sizes[i + count];
+    }
+    large.count -= count;
+}
+
+// The oldest blocks go back until the cache is half full, in bytes and in
+// blocks.
+void SpillLarge(NH_Heap* heap, LargeCache& large) {
+    uint32_t spilled = 0;
+    while (spilled < large.count &&
+           (large.count - spilled > LargeCache::kBlocks / 2 || large.bytes > kLargeCacheBytes / 2))
+        large.bytes -= large.sizes[spilled++];
+    heap->ReturnLargeBlocks(large.blocks, spilled);
+    RemoveLarge(large, 0, spilled);
+}
+
 bool ReturnHeldSlots(ThreadCache* cache) {
     bool held = false;
     for (uint32_t h = 0; h < kCachedHeaps; ++h) {
         HeapCache& part = cache->heaps[h];
+        if (part.large.count) {
+            kCachedHeap[h]->ReturnLargeBlocks(part.large.blocks, part.large.count);
+            part.large.count = 0;
+            part.large.bytes = 0;
+            held = true;
+        }
         for (uint32_t c = 0; c < kSizeClassCount; ++c) {
             SlotBin& bin = part.bins[c];
             if (!bin.count)
@@ -124,6 +149,42 @@ HeapCache* StartThreadCache(uint32_t heapIndex) {
     cache->flushesSeen = platform::AtomicLoad(&FlushRequests);
     platform::SetFastThreadValue(cache);
     return &cache->heaps[heapIndex];
+}
+
+// The newest block that fits is taken, for its pages are the likeliest to
+// be in the processor's caches.
+void* TakeCachedLarge(HeapCache& cache, uint32_t size) {
+    LargeCache& large = cache.large;
+    const uint32_t need = LargeBlockNeed(size);
+    if (need == 0)
+        return nullptr;
+    for (uint32_t i = large.count; i-- > 0;) {
+        if (large.sizes[i] < need || large.sizes[i] - need > need / 4)
+            continue;
+        LargeBlockHeader* header = large.blocks[i];
+        large.bytes -= large.sizes[i];
+        RemoveLarge(large, i, 1);
+        header->flags = kLargeBlockFlag;
+        header->requested = size;
+        return header + 1;
+    }
+    return nullptr;
+}
+
+bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header) {
+    const uint32_t size = BlockBytes(LargeBlockOf(header));
+    if (size > kLargestCachedBlock)
+        return false;
+    LargeCache& large = cache.large;
+    header->flags |= kCachedLargeFlag;
+    large.blocks[large.count] = header;
+    large.sizes[large.count++] = size;
+    large.bytes += size;
+    if (large.count == LargeCache::kBlocks || large.bytes > kLargeCacheBytes) {
+        SpillLarge(heap, large);
+        AnswerCacheFlushRequest();
+    }
+    return true;
 }
 
 bool ReturnThreadCache() {

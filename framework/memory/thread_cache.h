@@ -23,6 +23,7 @@
 // heap sees it allocated until the cache gives it back.
 
 #include "framework/memory/chunk.h"
+#include "framework/memory/region.h"
 #include "framework/memory/size_class.h"
 #include "framework/platform/thread_local.h"
 
@@ -39,10 +40,29 @@ struct SlotBin {
     uint32_t limit; // past this many slots half the bin goes back
 };
 
+// Large blocks the thread freed last, oldest first. A cached large block
+// stays allocated in its region and on its heap's allocated list, with the
+// cached bit in its flag byte.
+struct LargeCache {
+    static constexpr uint32_t kBlocks = 16;
+    LargeBlockHeader* blocks[kBlocks];
+    uint32_t sizes[kBlocks]; // block sizes
+    uint32_t count;
+    uint32_t bytes;
+};
+
 // What a thread holds of one heap.
 struct HeapCache {
     SlotBin bins[kSizeClassCount];
+    LargeCache large;
 };
+
+// The flag byte's bit for a large block that sits in a cache.
+constexpr uint8_t kCachedLargeFlag = 0x2;
+// Larger blocks always go straight back to their regions, and a cache keeps
+// at most this many bytes of large blocks per heap.
+constexpr uint32_t kLargestCachedBlock = 64 * 1024 + 1152;
+constexpr uint32_t kLargeCacheBytes = 256 * 1024;
 
 constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
 
@@ -86,6 +106,13 @@ inline uint32_t BinLimit(uint32_t sizeClass) {
     const uint32_t limit = kBinBytes / SizeClassTable[sizeClass];
     return limit < 4 ? 4 : limit > 64 ? 64 : limit;
 }
+
+// A cached large block that holds `size` bytes without wasting more than a
+// quarter of its need, as an allocated block; null when there is none.
+void* TakeCachedLarge(HeapCache& cache, uint32_t size);
+// Caches a large block of `heap` that is being freed; false when the block
+// is too large to cache.
+bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header);
 
 // Gives everything the calling thread's cache holds back to the heaps; true
 // when it held anything.
