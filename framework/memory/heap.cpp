@@ -76,7 +76,7 @@ void NH_Heap::BuildLists() {
         head = nullptr;
     allocatedLarge_ = nullptr;
     regions_ = nullptr;
-    largeFree_ = nullptr;
+    ClearFreeBlocks();
 }
 
 // A heap used before its constructor ran starts here. The lists come before
@@ -345,7 +345,7 @@ void NH_Heap::ReleaseAll() {
     Lock();
     ReleaseRegions();
     allocatedLarge_ = nullptr;
-    largeFree_ = nullptr;
+    ClearFreeBlocks();
     for (FreeSlot*& head : freeSlots_)
         head = nullptr;
     NH_AHeap::ReleaseAll();

@@ -42,7 +42,10 @@ public:
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
     const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
     const RegionHeader* NewestRegion() const { return regions_; }
-    const LargeBlock* FreeLargeBlocks() const { return largeFree_; }
+    // The free large blocks of one size bin (region.h), and those of the
+    // lowest bin that holds any.
+    const LargeBlock* FreeLargeBlocks(uint32_t bin) const { return largeFree_[bin]; }
+    const LargeBlock* FreeLargeBlocks() const;
 
 private:
     friend void FreeBlock(void* block);
@@ -80,12 +83,16 @@ private:
     void SplitTail(LargeBlock* block, uint32_t need);
     void PushFreeBlock(LargeBlock* block);
     void UnlinkFreeBlock(LargeBlock* block);
+    LargeBlock* BestFitInBin(uint32_t bin, uint32_t need) const;
+    LargeBlock* FirstOfBinAbove(uint32_t bin) const;
+    void ClearFreeBlocks();
     void ReleaseRegions();
 
     LargeBlockHeader* allocatedLarge_;
     FreeSlot* freeSlots_[kSizeClassCount];
     RegionHeader* regions_;
-    LargeBlock* largeFree_;
+    LargeBlock* largeFree_[kLargeBins];
+    uint32_t largeBinsHeld_[kLargeBinWords]; // bit b: bin b is not empty
 };
 
 // Every thread's current heap: the routed run-time allocations and slot
