@@ -44,7 +44,7 @@ struct SlotBin {
 // stays allocated in its region and on its heap's allocated list, with the
 // cached bit in its flag byte.
 struct LargeCache {
-    static constexpr uint32_t kBlocks = 16;
+    static constexpr uint32_t kBlocks = 32;
     LargeBlockHeader* blocks[kBlocks];
     uint32_t sizes[kBlocks]; // block sizes
     uint32_t count;
@@ -62,7 +62,7 @@ constexpr uint8_t kCachedLargeFlag = 0x2;
 // Larger blocks always go straight back to their regions, and a cache keeps
 // at most this many bytes of large blocks per heap.
 constexpr uint32_t kLargestCachedBlock = 64 * 1024 + 1152;
-constexpr uint32_t kLargeCacheBytes = 256 * 1024;
+constexpr uint32_t kLargeCacheBytes = 512 * 1024;
 
 constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
 
