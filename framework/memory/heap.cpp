@@ -77,6 +77,7 @@ void NH_Heap::BuildLists() {
     allocatedLarge_ = nullptr;
     regions_ = nullptr;
     ClearFreeBlocks();
+    cacheOffset_ = 0;
 }
 
 // A heap used before its constructor ran starts here. The lists come before
@@ -89,12 +90,35 @@ void NH_Heap::StartLazily() {
     Initialise(HeapGeneralMark, true);
 }
 
-// A heap with a thread cache has been built, so the cached path needs no
-// lazy start.
+// The calling thread's cache when it has one; null when the heap is not
+// cached or the thread has no cache (yet or any more).
+inline HeapCache* ExistingCache(uint32_t offset) {
+    void* value = platform::FastThreadValue();
+    if (offset == 0 || reinterpret_cast<uintptr_t>(value) <= kLastMarker)
+        return nullptr;
+    return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
+}
+
+// The common case first, in a function of its own so that it stays short: a
+// small block from a bin of the thread's existing cache. A heap with a thread
+// cache has been built, so the cached paths need no lazy start.
 void* NH_Heap::Allocate(uint32_t size) {
+    if (size <= kLargestSmallRequest) {
+        if (HeapCache* cache = ExistingCache(cacheOffset_)) {
+            if (void* block = TakeCached(*cache, SizeClassMap[size + kSlotHeaderSize], size)) {
+                if (flags_ & HeapZeroFill)
+                    ZeroBytes(block, size);
+                return block;
+            }
+        }
+    }
+    return AllocateOtherwise(size);
+}
+
+__attribute__((noinline)) void* NH_Heap::AllocateOtherwise(uint32_t size) {
     void* block;
     if (size <= kLargestSmallRequest) {
-        if (HeapCache* cache = ThreadCacheFor(this)) {
+        if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
             const uint32_t sizeClass = SizeClassMap[size + kSlotHeaderSize];
             if (!(block = TakeCached(*cache, sizeClass, size)) &&
                 !(block = RefillCache(*cache, sizeClass, size)))
@@ -103,7 +127,7 @@ void* NH_Heap::Allocate(uint32_t size) {
                 ZeroBytes(block, size);
             return block;
         }
-    } else if (HeapCache* cache = ThreadCacheFor(this)) {
+    } else if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
         if ((block = TakeCachedLarge(*cache, size))) {
             if (flags_ & HeapZeroFill)
                 ZeroBytes(block, size);
@@ -247,7 +271,28 @@ void NH_Heap::UnlinkFreeSlot(FreeSlot* slot) {
     Unlink(freeSlots_[slot->header.sizeClass], slot);
 }
 
+// The common case first, as for Allocate: a small block into a bin of the
+// thread's existing cache that has room.
 void FreeBlock(void* block) {
+    if (block && !(BlockFlags(block) & kLargeBlockFlag)) {
+        FreeSlot* slot = SlotOf(block);
+        const auto* heap = static_cast<const NH_Heap*>(ChunkOf(slot)->heap);
+        HeapCache* cache = ExistingCache(heap->CacheOffset());
+        if (cache && !heap->neverFree_ && !(slot->header.flags & kFreeSlotFlag)) {
+            SlotBin& bin = cache->bins[slot->header.sizeClass];
+            if (bin.count < bin.limit) {
+                slot->header.flags = kFreeSlotFlag;
+                slot->next = bin.head;
+                bin.head = slot;
+                ++bin.count;
+                return;
+            }
+        }
+    }
+    NH_Heap::FreeOtherwise(block);
+}
+
+__attribute__((noinline)) void NH_Heap::FreeOtherwise(void* block) {
     if (!block)
         return;
     if (BlockFlags(block) & kLargeBlockFlag) {
@@ -256,7 +301,7 @@ void FreeBlock(void* block) {
         if (IsFreeBlock(LargeBlockOf(header)) || (header->flags & kCachedLargeFlag))
             return;
         NH_Heap* heap = header->heap;
-        HeapCache* cache = heap->neverFree_ ? nullptr : ThreadCacheFor(heap);
+        HeapCache* cache = heap->neverFree_ ? nullptr : ThreadCacheAt(heap->cacheOffset_);
         if (!cache || !PutCachedLarge(heap, *cache, header))
             heap->ReleaseLarge(header);
         return;
@@ -266,7 +311,7 @@ void FreeBlock(void* block) {
     auto* heap = static_cast<NH_Heap*>(ChunkOf(slot)->heap);
     if (heap->neverFree_)
         return;
-    if (HeapCache* cache = ThreadCacheFor(heap))
+    if (HeapCache* cache = ThreadCacheAt(heap->cacheOffset_))
         PutCached(heap, *cache, slot);
     else
         heap->ReleaseSlot(slot);

@@ -38,6 +38,11 @@ public:
     // Takes back cached large blocks.
     void ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count);
 
+    // Where the heap's part lies in each thread's cache (thread_cache.h); 0
+    // for a heap that threads do not cache.
+    uint32_t CacheOffset() const { return cacheOffset_; }
+    void UseThreadCache(uint32_t offset) { cacheOffset_ = offset; }
+
     // The heap's lists, for inspection.
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
     const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
@@ -50,6 +55,8 @@ public:
 private:
     friend void FreeBlock(void* block);
 
+    void* AllocateOtherwise(uint32_t size);
+    static void FreeOtherwise(void* block);
     void StartLazily();
     void BuildLists();
 
@@ -93,6 +100,7 @@ private:
     RegionHeader* regions_;
     LargeBlock* largeFree_[kLargeBins];
     uint32_t largeBinsHeld_[kLargeBinWords]; // bit b: bin b is not empty
+    uint32_t cacheOffset_;
 };
 
 // Every thread's current heap: the routed run-time allocations and slot

@@ -139,7 +139,7 @@ void AtThreadEnd(void* value) {
 
 // While the cache is being made the thread reads as retired, so that
 // allocations made on the way (the platform's own) take the locked path.
-HeapCache* StartThreadCache(uint32_t heapIndex) {
+HeapCache* StartThreadCache(uint32_t offset) {
     if (!platform::AtomicLoad(&CachingStarted))
         return nullptr;
     platform::SetFastThreadValue(reinterpret_cast<void*>(kCacheRetired));
@@ -148,7 +148,7 @@ HeapCache* StartThreadCache(uint32_t heapIndex) {
         return nullptr;
     cache->flushesSeen = platform::AtomicLoad(&FlushRequests);
     platform::SetFastThreadValue(cache);
-    return &cache->heaps[heapIndex];
+    return reinterpret_cast<HeapCache*>(reinterpret_cast<uint8_t*>(cache) + offset);
 }
 
 // The newest block that fits is taken, for its pages are the likeliest to
@@ -171,9 +171,13 @@ void* TakeCachedLarge(HeapCache& cache, uint32_t size) {
     return nullptr;
 }
 
+// The last allocated block of a region goes straight back, so that a cache
+// does not keep a region that has otherwise emptied; the count is read
+// without the heap's lock, as a hint.
 bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header) {
-    const uint32_t size = BlockBytes(LargeBlockOf(header));
-    if (size > kLargestCachedBlock)
+    const LargeBlock* block = LargeBlockOf(header);
+    const uint32_t size = BlockBytes(block);
+    if (size > kLargestCachedBlock || platform::AtomicLoad(&block->region->allocatedCount) <= 1)
         return false;
     LargeCache& large = cache.large;
     header->flags |= kCachedLargeFlag;
@@ -208,6 +212,9 @@ void AnswerCacheFlushRequest() {
 }
 
 void StartThreadCaching() {
-    if (platform::ClaimFastThreadSlot(AtThreadEnd))
-        platform::AtomicStore(&CachingStarted, 1u);
+    if (!platform::ClaimFastThreadSlot(AtThreadEnd))
+        return;
+    for (uint32_t h = 0; h < kCachedHeaps; ++h)
+        kCachedHeap[h]->UseThreadCache(CacheOffsetOf(h));
+    platform::AtomicStore(&CachingStarted, 1u);
 }

@@ -27,11 +27,10 @@
 #include "framework/memory/size_class.h"
 #include "framework/platform/thread_local.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class NH_Heap;
-extern NH_Heap DefaultHeap;
-extern NH_Heap StringHeap;
 
 // The free slots of one class, linked through their next links.
 struct SlotBin {
@@ -67,34 +66,36 @@ constexpr uint32_t kLargeCacheBytes = 512 * 1024;
 constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
 
 struct ThreadCache {
-    HeapCache heaps[kCachedHeaps];
     uint32_t flushesSeen; // the flush requests this cache has answered
+    HeapCache heaps[kCachedHeaps];
 };
 
-// The cache's part for `heap` on the calling thread, or null: the heap is not
-// cached, caching has not started yet (early start-up), the platform has no
-// slot for it, or the thread has ended.
-HeapCache* StartThreadCache(uint32_t heapIndex);
+// Where a cached heap's part lies in a thread's cache: never 0, which marks
+// a heap without one (NH_Heap::CacheOffset).
+inline uint32_t CacheOffsetOf(uint32_t heapIndex) {
+    return static_cast<uint32_t>(offsetof(ThreadCache, heaps) + heapIndex * sizeof(HeapCache));
+}
+
+// The calling thread's part for the heap at `offset`, made now when the
+// thread has no cache yet; null when caching has not started (early
+// start-up), the platform has no slot for it, or the thread has ended.
+HeapCache* StartThreadCache(uint32_t offset);
 
 // Fast-slot values that are not caches.
 constexpr uintptr_t kNoCacheYet = 0;
 constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
 constexpr uintptr_t kLastMarker = kCacheRetired;
 
-// 0 for DefaultHeap, 1 for StringHeap, kCachedHeaps for any other heap.
-inline uint32_t CachedHeapIndex(const void* heap) {
-    return heap == &DefaultHeap ? 0 : heap == &StringHeap ? 1 : kCachedHeaps;
-}
-
-inline HeapCache* ThreadCacheFor(const void* heap) {
-    const uint32_t index = CachedHeapIndex(heap);
-    if (index >= kCachedHeaps)
+// The calling thread's part for the heap whose cache offset is given; null
+// for a heap without one (offset 0) and as StartThreadCache.
+inline HeapCache* ThreadCacheAt(uint32_t offset) {
+    if (offset == 0)
         return nullptr;
     void* value = platform::FastThreadValue();
     if (reinterpret_cast<uintptr_t>(value) > kLastMarker)
-        return &static_cast<ThreadCache*>(value)->heaps[index];
+        return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
     if (reinterpret_cast<uintptr_t>(value) == kNoCacheYet)
-        return StartThreadCache(index);
+        return StartThreadCache(offset);
     return nullptr;
 }
 
