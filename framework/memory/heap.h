@@ -4,7 +4,9 @@
 // block alone, whichever heap carved it and whichever thread calls.
 //
 // NH_Heap serves requests of up to 1016 bytes from 52 size classes carved out
-// of 64 KiB chunks, and larger ones from boundary-tagged regions.
+// of 64 KiB chunks, and larger ones from boundary-tagged regions. DefaultHeap
+// and StringHeap have per-thread caches in front of them (thread_cache.h):
+// most of their allocations and frees take no lock.
 
 #include "framework/memory/heap_base.h"
 #include "framework/memory/region.h"

@@ -74,7 +74,7 @@ const LargeBlock* NH_Heap::FreeLargeBlocks() const {
 // The smallest of the first few blocks of the bin that hold `need`; one that
 // leaves no rest to split off ends the search.
 LargeBlock* NH_Heap::BestFitInBin(uint32_t bin, uint32_t need) const {
-    constexpr uint32_t kCompared = 16;
+    constexpr uint32_t kCompared = 4;
     LargeBlock* best = nullptr;
     uint32_t compared = 0;
     for (LargeBlock* block = largeFree_[bin]; block && compared < kCompared;
