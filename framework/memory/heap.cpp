@@ -41,17 +41,22 @@ void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
     AnswerCacheFlushRequest();
 }
 
+inline void PushCached(SlotBin& bin, FreeSlot* slot) {
+    slot->header.flags = kFreeSlotFlag;
+    slot->next = bin.head;
+    bin.head = slot;
+    ++bin.count;
+}
+
 // A freed slot joins the calling thread's bin; a bin past its limit gives
 // half back.
 inline void PutCached(NH_Heap* heap, HeapCache& cache, FreeSlot* slot) {
     if (slot->header.flags & kFreeSlotFlag)
         return;
-    slot->header.flags = kFreeSlotFlag;
     const uint32_t sizeClass = slot->header.sizeClass;
     SlotBin& bin = cache.bins[sizeClass];
-    slot->next = bin.head;
-    bin.head = slot;
-    if (++bin.count > bin.limit)
+    PushCached(bin, slot);
+    if (bin.count > bin.limit)
         SpillBin(heap, cache, sizeClass);
 }
 
@@ -90,6 +95,13 @@ void NH_Heap::StartLazily() {
     Initialise(HeapGeneralMark, true);
 }
 
+// With HeapZeroFill the requested bytes read as zeros.
+void* NH_Heap::Handed(void* block, uint32_t size) const {
+    if (flags_ & HeapZeroFill)
+        ZeroBytes(block, size);
+    return block;
+}
+
 // The calling thread's cache when it has one; null when the heap is not
 // cached or the thread has no cache (yet or any more).
 inline HeapCache* ExistingCache(uint32_t offset) {
@@ -105,11 +117,8 @@ inline HeapCache* ExistingCache(uint32_t offset) {
 void* NH_Heap::Allocate(uint32_t size) {
     if (size <= kLargestSmallRequest) {
         if (HeapCache* cache = ExistingCache(cacheOffset_)) {
-            if (void* block = TakeCached(*cache, SizeClassMap[size + kSlotHeaderSize], size)) {
-                if (flags_ & HeapZeroFill)
-                    ZeroBytes(block, size);
-                return block;
-            }
+            if (void* block = TakeCached(*cache, SizeClassMap[size + kSlotHeaderSize], size))
+                return Handed(block, size);
         }
     }
     return AllocateOtherwise(size);
@@ -123,16 +132,11 @@ __attribute__((noinline)) void* NH_Heap::AllocateOtherwise(uint32_t size) {
             if (!(block = TakeCached(*cache, sizeClass, size)) &&
                 !(block = RefillCache(*cache, sizeClass, size)))
                 return nullptr;
-            if (flags_ & HeapZeroFill)
-                ZeroBytes(block, size);
-            return block;
+            return Handed(block, size);
         }
     } else if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
-        if ((block = TakeCachedLarge(*cache, size))) {
-            if (flags_ & HeapZeroFill)
-                ZeroBytes(block, size);
-            return block;
-        }
+        if ((block = TakeCachedLarge(*cache, size)))
+            return Handed(block, size);
     }
     if (!platform::AtomicLoad(&initialised_))
         StartLazily();
@@ -142,9 +146,7 @@ __attribute__((noinline)) void* NH_Heap::AllocateOtherwise(uint32_t size) {
     if (!(block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size)))
         return nullptr;
     Unlock();
-    if (flags_ & HeapZeroFill)
-        ZeroBytes(block, size);
-    return block;
+    return Handed(block, size);
 }
 
 // Returns the block, or null when the heap gave up, its lock then released.
@@ -191,11 +193,8 @@ void* NH_Heap::RefillBin(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
         if (!slot)
             break;
         slot->header.sizeClass = static_cast<uint8_t>(sizeClass);
-        slot->header.flags = kFreeSlotFlag;
         ++ChunkOf(slot)->liveCount;
-        slot->next = bin.head;
-        bin.head = slot;
-        ++bin.count;
+        PushCached(bin, slot);
     }
     Unlock();
     return block;
@@ -281,10 +280,7 @@ void FreeBlock(void* block) {
         if (cache && !heap->neverFree_ && !(slot->header.flags & kFreeSlotFlag)) {
             SlotBin& bin = cache->bins[slot->header.sizeClass];
             if (bin.count < bin.limit) {
-                slot->header.flags = kFreeSlotFlag;
-                slot->next = bin.head;
-                bin.head = slot;
-                ++bin.count;
+                PushCached(bin, slot);
                 return;
             }
         }

@@ -58,6 +58,7 @@ private:
     friend void FreeBlock(void* block);
 
     void* AllocateOtherwise(uint32_t size);
+    inline void* Handed(void* block, uint32_t size) const;
     static void FreeOtherwise(void* block);
     void StartLazily();
     void BuildLists();
