@@ -2,7 +2,8 @@
 // allocate-and-free pairs of fixed sizes, a random mix of sizes up to 64 KiB
 // over a live set of 10 000 blocks, the same mix on 4 threads with blocks
 // freed by other threads than the ones that allocated them, and the address
-// space and committed memory per live byte of that live set. Every figure is
+// space and committed memory per live byte of that live set (at its end, at
+// its peak, and what stays once it is freed). Every figure is
 // printed as a ratio to the C library, in markdown tables at the end.
 //
 // The peers are called through their own names: the C library's through its
@@ -16,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -172,6 +174,8 @@ static_assert(sizeof kFillSharedLive / sizeof kFillSharedLive[0] == kAllocatorCo
 struct Footprint {
     double addressSpace; // bytes per live byte
     double committed;
+    double peakCommitted; // the highest resident growth during the mix, per live byte
+    double leftCommitted; // resident growth left once every block is freed, per live byte
 };
 
 // Virtual size and resident size of the process, in bytes.
@@ -199,6 +203,7 @@ Footprint MeasureFootprint(const Allocator& allocator) {
     const ProcessMemory before = ReadProcessMemory();
     std::vector<void*> live(kLiveBlocks);
     std::vector<uint32_t> sizes(kLiveBlocks);
+    double peakResident = 0;
     for (uint32_t step = 0; step < 4 * kPlanSteps; ++step) {
         const uint32_t at = step % kPlanSteps;
         const uint32_t slot = step < kLiveBlocks ? step : plan.slots[at];
@@ -207,15 +212,21 @@ Footprint MeasureFootprint(const Allocator& allocator) {
         live[slot] = allocator.allocate(plan.sizes[at]);
         std::memset(live[slot], 0x5A, plan.sizes[at]);
         sizes[slot] = plan.sizes[at];
+        if (step % 1024 == 0)
+            peakResident = std::max(peakResident, ReadProcessMemory().residentBytes);
     }
     const ProcessMemory after = ReadProcessMemory();
+    peakResident = std::max(peakResident, after.residentBytes);
     double liveBytes = 0;
     for (uint32_t size : sizes)
         liveBytes += size;
     for (void* block : live)
         allocator.release(block);
+    const ProcessMemory emptied = ReadProcessMemory();
     return {(after.virtualBytes - before.virtualBytes) / liveBytes,
-            (after.residentBytes - before.residentBytes) / liveBytes};
+            (after.residentBytes - before.residentBytes) / liveBytes,
+            (peakResident - before.residentBytes) / liveBytes,
+            (emptied.residentBytes - before.residentBytes) / liveBytes};
 }
 
 // The lock's floor: taking and releasing a free lock, twice, as one
@@ -294,12 +305,10 @@ void PublishSpeed(const kv::bench::RepetitionTimes& times) {
         row(
             "allocate + free, " + std::to_string(size) + " bytes",
             [size](const Allocator& a) { return PairName(size, a); }, 1.0);
-    // The mixes have no target of their own: they must not lose to earlier
-    // versions of the heap, which only a run of those can tell.
-    row("mix, live set of 10 000", MixName, 0);
+    row("mix, live set of 10 000", MixName, 1.0);
     row(
         "mix, 4 threads, cross-thread frees",
-        [](const Allocator& a) { return ThreadedName(a, true); }, 0);
+        [](const Allocator& a) { return ThreadedName(a, true); }, 2.0);
     kv::bench::MarkdownReport report("Heaps: throughput as a ratio to glibc malloc/free");
     report.Line("C library's time over the allocator's, median of the paired repetitions "
                 "(lowest–highest); above 1 is faster than glibc.");
@@ -314,23 +323,36 @@ void PublishSpeed(const kv::bench::RepetitionTimes& times) {
     report.Publish();
 }
 
+constexpr double kCommittedTarget = 1.15; // DefaultHeap's committed per live byte over glibc's
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 void PublishFootprints(const std::map<std::string, Footprint>& footprints) {
     std::vector<std::vector<std::string>> rows;
     const Footprint& base = footprints.at(kBaseline.name);
     for (const Allocator& allocator : kAllocators) {
         const Footprint& footprint = footprints.at(allocator.name);
-        char cells[4][32];
-        std::snprintf(cells[0], sizeof cells[0], "%.2f", footprint.addressSpace);
-        std::snprintf(cells[1], sizeof cells[1], "%.2f", footprint.committed);
-        std::snprintf(cells[2], sizeof cells[2], "%.2f",
-                      footprint.addressSpace / base.addressSpace);
-        std::snprintf(cells[3], sizeof cells[3], "%.2f", footprint.committed / base.committed);
-        rows.push_back({allocator.name, cells[0], cells[1], cells[2], cells[3]});
+        const double committedRatio = footprint.committed / base.committed;
+        std::string verdict = "-";
+        if (std::string(allocator.name) == "DefaultHeap")
+            verdict = Number(kCommittedTarget) +
+                      (committedRatio <= kCommittedTarget ? ": met" : ": missed");
+        rows.push_back({allocator.name, Number(footprint.addressSpace), Number(footprint.committed),
+                        Number(footprint.addressSpace / base.addressSpace), Number(committedRatio),
+                        verdict, Number(footprint.peakCommitted / base.peakCommitted),
+                        Number(footprint.leftCommitted)});
     }
     kv::bench::MarkdownReport report("Heaps: memory per live byte of the mix's live set");
-    report.Line("One measurement per allocator; lower is less.");
+    report.Line("One measurement per allocator; lower is less. Committed is the process's "
+                "resident growth at the end of the mix, peak the highest growth seen during it; "
+                "left is the growth that stays once every block of the live set is freed.");
     report.Table({"allocator", "address space", "committed", "address space / glibc's",
-                  "committed / glibc's"},
+                  "committed / glibc's", "target for DefaultHeap", "peak committed / glibc's",
+                  "left after freeing"},
                  rows);
     report.Publish();
 }

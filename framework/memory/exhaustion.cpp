@@ -1,4 +1,5 @@
 #include "framework/memory/heap_base.h"
+#include "framework/memory/thread_cache.h"
 #include "framework/platform/thread_local.h"
 
 #include <exception>
@@ -40,13 +41,23 @@ public:
 // mark a new reservation: a handler called under GlobalHeapLock would wait for
 // them while they wait for it. An exception it raises reaches the
 // allocation's caller with no lock held.
+//
+// Before the handler is asked, the blocks that sit in thread caches go back
+// to their heaps: the calling thread's own at once, every other thread's at
+// its next batch from or to a heap or when it ends. Without a handler to ask,
+// the heap tries once more when the calling thread's cache held any.
 bool NH_AHeap::OutOfMemory() {
     const bool locked = locking_ != 0;
     if (locked)
         lock_.Release();
+    RequestCacheFlush();
+    const bool cacheReturned = ReturnThreadCache();
     std::new_handler handler = HandlerMayRun() ? std::get_new_handler() : nullptr;
-    if (!handler)
-        return false;
+    if (!handler) {
+        if (cacheReturned && locked)
+            lock_.Acquire();
+        return cacheReturned;
+    }
     {
         HandlerRunning running;
         handler();

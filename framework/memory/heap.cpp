@@ -2,11 +2,63 @@
 
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_list.h"
+#include "framework/memory/thread_cache.h"
 
 namespace {
 
 constexpr uint32_t kSlotHeaderSize = sizeof(SlotHeader);
 constexpr uint32_t kLargestSmallRequest = kLargestSlot - kSlotHeaderSize;
+
+// A slot leaves its bin as an allocated block of `size` bytes; null when the
+// bin is empty.
+inline void* TakeCached(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    SlotBin& bin = cache.bins[sizeClass];
+    FreeSlot* slot = bin.head;
+    if (!slot)
+        return nullptr;
+    bin.head = slot->next;
+    --bin.count;
+    slot->header.size = static_cast<uint16_t>(size);
+    slot->header.flags = 0;
+    return BlockOfSlot(slot);
+}
+
+// Half of a bin goes back to its heap: the slots the thread freed longest ago.
+void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
+    SlotBin& bin = cache.bins[sizeClass];
+    const uint32_t keep = bin.count / 2;
+    FreeSlot* last = bin.head;
+    for (uint32_t i = 1; i < keep; ++i)
+        last = last->next;
+    FreeSlot* rest = keep ? last->next : bin.head;
+    if (keep)
+        last->next = nullptr;
+    else
+        bin.head = nullptr;
+    const uint32_t returned = bin.count - keep;
+    bin.count = keep;
+    heap->ReturnSlots(rest, returned);
+    AnswerCacheFlushRequest();
+}
+
+inline void PushCached(SlotBin& bin, FreeSlot* slot) {
+    slot->header.flags = kFreeSlotFlag;
+    slot->next = bin.head;
+    bin.head = slot;
+    ++bin.count;
+}
+
+// A freed slot joins the calling thread's bin; a bin past its limit gives
+// half back.
+inline void PutCached(NH_Heap* heap, HeapCache& cache, FreeSlot* slot) {
+    if (slot->header.flags & kFreeSlotFlag)
+        return;
+    const uint32_t sizeClass = slot->header.sizeClass;
+    SlotBin& bin = cache.bins[sizeClass];
+    PushCached(bin, slot);
+    if (bin.count > bin.limit)
+        SpillBin(heap, cache, sizeClass);
+}
 
 } // namespace
 
@@ -29,7 +81,8 @@ void NH_Heap::BuildLists() {
         head = nullptr;
     allocatedLarge_ = nullptr;
     regions_ = nullptr;
-    largeFree_ = nullptr;
+    ClearFreeBlocks();
+    cacheOffset_ = 0;
 }
 
 // A heap used before its constructor ran starts here. The lists come before
@@ -42,31 +95,64 @@ void NH_Heap::StartLazily() {
     Initialise(HeapGeneralMark, true);
 }
 
-void* NH_Heap::Allocate(uint32_t size) {
-    if (!platform::AtomicLoad(&initialised_))
-        StartLazily();
-    if (size > kLargestSmallRequest)
-        return AllocateLarge(size);
-    Lock();
-    void* block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size);
-    if (!block)
-        return nullptr;
-    Unlock();
+// With HeapZeroFill the requested bytes read as zeros.
+void* NH_Heap::Handed(void* block, uint32_t size) const {
     if (flags_ & HeapZeroFill)
         ZeroBytes(block, size);
     return block;
 }
 
+// The calling thread's cache when it has one; null when the heap is not
+// cached or the thread has no cache (yet or any more).
+inline HeapCache* ExistingCache(uint32_t offset) {
+    void* value = platform::FastThreadValue();
+    if (offset == 0 || reinterpret_cast<uintptr_t>(value) <= kLastMarker)
+        return nullptr;
+    return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
+}
+
+// The common case first, in a function of its own so that it stays short: a
+// small block from a bin of the thread's existing cache. A heap with a thread
+// cache has been built, so the cached paths need no lazy start.
+void* NH_Heap::Allocate(uint32_t size) {
+    if (size <= kLargestSmallRequest) {
+        if (HeapCache* cache = ExistingCache(cacheOffset_)) {
+            if (void* block = TakeCached(*cache, SizeClassMap[size + kSlotHeaderSize], size))
+                return Handed(block, size);
+        }
+    }
+    return AllocateOtherwise(size);
+}
+
+__attribute__((noinline)) void* NH_Heap::AllocateOtherwise(uint32_t size) {
+    void* block;
+    if (size <= kLargestSmallRequest) {
+        if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
+            const uint32_t sizeClass = SizeClassMap[size + kSlotHeaderSize];
+            if (!(block = TakeCached(*cache, sizeClass, size)) &&
+                !(block = RefillCache(*cache, sizeClass, size)))
+                return nullptr;
+            return Handed(block, size);
+        }
+    } else if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
+        if ((block = TakeCachedLarge(*cache, size)))
+            return Handed(block, size);
+    }
+    if (!platform::AtomicLoad(&initialised_))
+        StartLazily();
+    if (size > kLargestSmallRequest)
+        return AllocateLarge(size);
+    Lock();
+    if (!(block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size)))
+        return nullptr;
+    Unlock();
+    return Handed(block, size);
+}
+
 // Returns the block, or null when the heap gave up, its lock then released.
 void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     FreeSlot* slot;
-    for (;;) {
-        if ((slot = freeSlots_[sizeClass])) {
-            PopFront(freeSlots_[sizeClass]);
-            break;
-        }
-        if ((slot = CarveSlot(sizeClass)))
-            break;
+    while (!(slot = NextSlot(sizeClass))) {
         if (!OutOfMemory())
             return nullptr;
     }
@@ -75,6 +161,53 @@ void* NH_Heap::TakeSlot(uint32_t sizeClass, uint32_t size) {
     slot->header.flags = 0;
     ++ChunkOf(slot)->liveCount;
     return BlockOfSlot(slot);
+}
+
+// The first free slot of the class, or a new one; null when the platform
+// refused address space.
+FreeSlot* NH_Heap::NextSlot(uint32_t sizeClass) {
+    if (FreeSlot* slot = freeSlots_[sizeClass]) {
+        PopFront(freeSlots_[sizeClass]);
+        return slot;
+    }
+    return CarveSlot(sizeClass);
+}
+
+void* NH_Heap::RefillCache(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    AnswerCacheFlushRequest();
+    return RefillBin(cache, sizeClass, size);
+}
+
+// The first slot comes the way an uncached allocation's does, exhaustion
+// procedure included, before the bin is touched: the new handler may use
+// the cache itself. The rest of the batch is what the heap has at hand.
+void* NH_Heap::RefillBin(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
+    Lock();
+    void* block = TakeSlot(sizeClass, size);
+    if (!block)
+        return nullptr;
+    SlotBin& bin = cache.bins[sizeClass];
+    const uint32_t batch = bin.limit / 2;
+    for (uint32_t i = 1; i < batch; ++i) {
+        FreeSlot* slot = NextSlot(sizeClass);
+        if (!slot)
+            break;
+        slot->header.sizeClass = static_cast<uint8_t>(sizeClass);
+        ++ChunkOf(slot)->liveCount;
+        PushCached(bin, slot);
+    }
+    Unlock();
+    return block;
+}
+
+void NH_Heap::ReturnSlots(FreeSlot* first, uint32_t count) {
+    Lock();
+    while (count-- > 0) {
+        FreeSlot* slot = first;
+        first = first->next;
+        GiveBackSlot(slot);
+    }
+    Unlock();
 }
 
 // A new slot at the current chunk's cursor; null when the platform refused
@@ -137,37 +270,69 @@ void NH_Heap::UnlinkFreeSlot(FreeSlot* slot) {
     Unlink(freeSlots_[slot->header.sizeClass], slot);
 }
 
+// The common case first, as for Allocate: a small block into a bin of the
+// thread's existing cache that has room.
 void FreeBlock(void* block) {
+    if (block && !(BlockFlags(block) & kLargeBlockFlag)) {
+        FreeSlot* slot = SlotOf(block);
+        const auto* heap = static_cast<const NH_Heap*>(ChunkOf(slot)->heap);
+        HeapCache* cache = ExistingCache(heap->CacheOffset());
+        if (cache && !heap->neverFree_ && !(slot->header.flags & kFreeSlotFlag)) {
+            SlotBin& bin = cache->bins[slot->header.sizeClass];
+            if (bin.count < bin.limit) {
+                PushCached(bin, slot);
+                return;
+            }
+        }
+    }
+    NH_Heap::FreeOtherwise(block);
+}
+
+__attribute__((noinline)) void NH_Heap::FreeOtherwise(void* block) {
     if (!block)
         return;
     if (BlockFlags(block) & kLargeBlockFlag) {
         // A free block's links overwrite the owning heap.
         LargeBlockHeader* header = LargeHeaderOf(block);
-        if (!IsFreeBlock(LargeBlockOf(header)))
-            header->heap->ReleaseLarge(header);
+        if (IsFreeBlock(LargeBlockOf(header)) || (header->flags & kCachedLargeFlag))
+            return;
+        NH_Heap* heap = header->heap;
+        HeapCache* cache = heap->neverFree_ ? nullptr : ThreadCacheAt(heap->cacheOffset_);
+        if (!cache || !PutCachedLarge(heap, *cache, header))
+            heap->ReleaseLarge(header);
         return;
     }
     FreeSlot* slot = SlotOf(block);
     // Slots are carved only by NH_Heap.
-    static_cast<NH_Heap*>(ChunkOf(slot)->heap)->ReleaseSlot(slot);
+    auto* heap = static_cast<NH_Heap*>(ChunkOf(slot)->heap);
+    if (heap->neverFree_)
+        return;
+    if (HeapCache* cache = ThreadCacheAt(heap->cacheOffset_))
+        PutCached(heap, *cache, slot);
+    else
+        heap->ReleaseSlot(slot);
 }
 
 // A slot that is already free is left alone: a second free of the same block
 // changes nothing.
 void NH_Heap::ReleaseSlot(FreeSlot* slot) {
-    if (neverFree_)
-        return;
     Lock();
     if (!(slot->header.flags & kFreeSlotFlag)) {
-        ChunkHeader* chunk = ChunkOf(slot);
-        PushFreeSlot(slot);
         slot->header.flags |= kFreeSlotFlag;
-        if (--chunk->liveCount == 0 && chunk != chunks_) {
-            ScrubChunk(chunk);
-            ReleaseChunk(chunk);
-        }
+        GiveBackSlot(slot);
     }
     Unlock();
+}
+
+// A slot marked free goes onto its class's list; its chunk goes back to the
+// platform when that was its last live slot and it is not the current one.
+void NH_Heap::GiveBackSlot(FreeSlot* slot) {
+    ChunkHeader* chunk = ChunkOf(slot);
+    PushFreeSlot(slot);
+    if (--chunk->liveCount == 0 && chunk != chunks_) {
+        ScrubChunk(chunk);
+        ReleaseChunk(chunk);
+    }
 }
 
 uint32_t BlockSize(const void* block) {
@@ -221,7 +386,7 @@ void NH_Heap::ReleaseAll() {
     Lock();
     ReleaseRegions();
     allocatedLarge_ = nullptr;
-    largeFree_ = nullptr;
+    ClearFreeBlocks();
     for (FreeSlot*& head : freeSlots_)
         head = nullptr;
     NH_AHeap::ReleaseAll();

@@ -4,7 +4,9 @@
 // block alone, whichever heap carved it and whichever thread calls.
 //
 // NH_Heap serves requests of up to 1016 bytes from 52 size classes carved out
-// of 64 KiB chunks, and larger ones from boundary-tagged regions.
+// of 64 KiB chunks, and larger ones from boundary-tagged regions. DefaultHeap
+// and StringHeap have per-thread caches in front of them (thread_cache.h):
+// most of their allocations and frees take no lock.
 
 #include "framework/memory/heap_base.h"
 #include "framework/memory/region.h"
@@ -29,21 +31,44 @@ public:
     // Reallocate to BlockSize + delta; delta 0 returns the block.
     void* GrowBy(void* block, uint32_t delta);
 
+    // Batches between the heap and a thread cache (thread_cache.h), each under
+    // the heap's lock. Fills an empty bin of the class and returns one more
+    // slot as a block of `size` bytes; null when the heap gave up.
+    void* RefillBin(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
+    // Takes back `count` cached slots linked through their next links.
+    void ReturnSlots(FreeSlot* first, uint32_t count);
+    // Takes back cached large blocks.
+    void ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count);
+
+    // Where the heap's part lies in each thread's cache (thread_cache.h); 0
+    // for a heap that threads do not cache.
+    uint32_t CacheOffset() const { return cacheOffset_; }
+    void UseThreadCache(uint32_t offset) { cacheOffset_ = offset; }
+
     // The heap's lists, for inspection.
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
     const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
     const RegionHeader* NewestRegion() const { return regions_; }
-    const LargeBlock* FreeLargeBlocks() const { return largeFree_; }
+    // The free large blocks of one size bin (region.h), and those of the
+    // lowest bin that holds any.
+    const LargeBlock* FreeLargeBlocks(uint32_t bin) const { return largeFree_[bin]; }
+    const LargeBlock* FreeLargeBlocks() const;
 
 private:
     friend void FreeBlock(void* block);
 
+    void* AllocateOtherwise(uint32_t size);
+    inline void* Handed(void* block, uint32_t size) const;
+    static void FreeOtherwise(void* block);
     void StartLazily();
     void BuildLists();
 
     // Small blocks (the heap's lock held). TakeSlot is inline in Allocate:
     // a pop from the class's free list is the common case.
     inline void* TakeSlot(uint32_t sizeClass, uint32_t size);
+    FreeSlot* NextSlot(uint32_t sizeClass);
+    void* RefillCache(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
+    void GiveBackSlot(FreeSlot* slot);
     FreeSlot* CarveSlot(uint32_t sizeClass);
     void CutTail(ChunkHeader* chunk);
     void ScrubChunk(ChunkHeader* chunk);
@@ -68,12 +93,17 @@ private:
     void SplitTail(LargeBlock* block, uint32_t need);
     void PushFreeBlock(LargeBlock* block);
     void UnlinkFreeBlock(LargeBlock* block);
+    LargeBlock* BestFitInBin(uint32_t bin, uint32_t need) const;
+    LargeBlock* FirstOfBinAbove(uint32_t bin) const;
+    void ClearFreeBlocks();
     void ReleaseRegions();
 
     LargeBlockHeader* allocatedLarge_;
     FreeSlot* freeSlots_[kSizeClassCount];
     RegionHeader* regions_;
-    LargeBlock* largeFree_;
+    LargeBlock* largeFree_[kLargeBins];
+    uint32_t largeBinsHeld_[kLargeBinWords]; // bit b: bin b is not empty
+    uint32_t cacheOffset_;
 };
 
 // Every thread's current heap: the routed run-time allocations and slot

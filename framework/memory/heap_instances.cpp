@@ -6,11 +6,24 @@
 
 #include "framework/memory/heap.h"
 #include "framework/memory/one_size_heap.h"
+#include "framework/memory/thread_cache.h"
 #include "framework/platform/init_order.h"
 
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap UnusedGeneralHeap;
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap DefaultHeap;
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap StringHeap;
+
+namespace {
+
+// The thread caches in front of DefaultHeap and StringHeap start with the
+// heaps built; allocations before take the heaps' locked path.
+struct ThreadCaching {
+    ThreadCaching() { StartThreadCaching(); }
+};
+
+KV_INIT_STAGE(kv::init::Heaps) ThreadCaching Caching;
+
+} // namespace
 
 KV_INIT_STAGE(kv::init::OneSizeHeap) NH_HeapOneSize OneSizeHeap;
 

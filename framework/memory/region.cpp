@@ -46,11 +46,59 @@ uint8_t* DataOf(LargeBlockHeader* header) {
 } // namespace
 
 void NH_Heap::PushFreeBlock(LargeBlock* block) {
-    PushFront(largeFree_, block);
+    const uint32_t bin = LargeBinOf(BlockBytes(block));
+    PushFront(largeFree_[bin], block);
+    largeBinsHeld_[bin / 32] |= 1u << (bin % 32);
 }
 
+// The block's size is the one it was pushed with.
 void NH_Heap::UnlinkFreeBlock(LargeBlock* block) {
-    Unlink(largeFree_, block);
+    const uint32_t bin = LargeBinOf(BlockBytes(block));
+    Unlink(largeFree_[bin], block);
+    if (!largeFree_[bin])
+        largeBinsHeld_[bin / 32] &= ~(1u << (bin % 32));
+}
+
+void NH_Heap::ClearFreeBlocks() {
+    for (LargeBlock*& head : largeFree_)
+        head = nullptr;
+    for (uint32_t& word : largeBinsHeld_)
+        word = 0;
+}
+
+const LargeBlock* NH_Heap::FreeLargeBlocks() const {
+    const LargeBlock* first = largeFree_[0];
+    return first ? first : FirstOfBinAbove(0);
+}
+
+// The smallest of the first few blocks of the bin that hold `need`; one that
+// leaves no rest to split off ends the search.
+LargeBlock* NH_Heap::BestFitInBin(uint32_t bin, uint32_t need) const {
+    constexpr uint32_t kCompared = 4;
+    LargeBlock* best = nullptr;
+    uint32_t compared = 0;
+    for (LargeBlock* block = largeFree_[bin]; block && compared < kCompared;
+         block = block->links.next, ++compared) {
+        const uint32_t size = BlockBytes(block);
+        if (size < need || (best && size >= BlockBytes(best)))
+            continue;
+        best = block;
+        if (size - need < kSmallestLargeBlock)
+            break;
+    }
+    return best;
+}
+
+// Every block of a higher bin is larger than any size of a lower one.
+LargeBlock* NH_Heap::FirstOfBinAbove(uint32_t bin) const {
+    for (uint32_t word = (bin + 1) / 32; word < kLargeBinWords; ++word) {
+        uint32_t held = largeBinsHeld_[word];
+        if (word == (bin + 1) / 32)
+            held &= ~0u << ((bin + 1) % 32);
+        if (held)
+            return largeFree_[word * 32 + static_cast<uint32_t>(__builtin_ctz(held))];
+    }
+    return nullptr;
 }
 
 void* NH_Heap::AllocateLarge(uint32_t size) {
@@ -72,17 +120,20 @@ void* NH_Heap::AllocateLarge(uint32_t size) {
     return DataOf(header);
 }
 
-// First fit from the front of the free list; when nothing fits, a region
-// grows or a new one is made, and the search starts again.
+// The best of the first blocks of the need's own bin, else any block of the
+// lowest bin above it that holds one; when nothing fits, a region grows or a
+// new one is made, and the search starts again.
 LargeBlockHeader* NH_Heap::FindBlock(uint32_t blockData) {
     if (blockData == 0)
         return nullptr;
     const uint32_t need = NeedFor(blockData);
+    const uint32_t bin = LargeBinOf(need);
     for (;;) {
-        for (LargeBlock* block = largeFree_; block; block = block->links.next) {
-            if (BlockBytes(block) >= need)
-                return CarveBlock(block, need);
-        }
+        LargeBlock* found = BestFitInBin(bin, need);
+        if (!found)
+            found = FirstOfBinAbove(bin);
+        if (found)
+            return CarveBlock(found, need);
         if (!GrowSomeRegion(need) && !MakeRegion(need))
             return nullptr;
     }
@@ -125,7 +176,10 @@ void NH_Heap::AddCommitted(RegionHeader* region, uint32_t amount) {
     const uint32_t lastTag = *TagBefore(oldEnd);
     if (lastTag & kFreeBlockBit) {
         const uint32_t lastSize = lastTag & ~kFreeBlockBit;
-        SetSize(BlockAt(oldEnd - lastSize), lastSize + amount, kFreeBlockBit);
+        LargeBlock* last = BlockAt(oldEnd - lastSize);
+        UnlinkFreeBlock(last);
+        SetSize(last, lastSize + amount, kFreeBlockBit);
+        PushFreeBlock(last);
         return;
     }
     LargeBlock* block = BlockAt(oldEnd);
@@ -160,6 +214,21 @@ bool NH_Heap::MakeRegion(uint32_t need) {
     SetSize(block, commit - sizeof(RegionHeader), kFreeBlockBit);
     PushFreeBlock(block);
     return true;
+}
+
+uint32_t LargeBlockNeed(uint32_t size) {
+    const uint32_t blockData = BlockDataFor(size);
+    return blockData ? NeedFor(blockData) : 0;
+}
+
+void NH_Heap::ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count) {
+    Lock();
+    for (uint32_t i = 0; i < count; ++i) {
+        headers[i]->flags = kLargeBlockFlag;
+        Unlink(allocatedLarge_, headers[i]);
+        ReturnToRegion(LargeBlockOf(headers[i]));
+    }
+    Unlock();
 }
 
 // A block that is already free is left alone: a second free of the same

@@ -56,6 +56,25 @@ static_assert(sizeof(LargeBlock) == 64, "large block layout");
 constexpr uint32_t kFreeBlockBit = 0x1;
 constexpr uint32_t kSmallestLargeBlock = 1152;
 
+// Free large blocks are kept in size bins, eight to each power of two: a
+// search looks at the bin of its size and then takes a block of the first
+// bin above that holds any, so that it neither walks all free blocks nor
+// splits a large one while a small one fits.
+constexpr uint32_t kLargeBinsPerOctave = 8;
+constexpr uint32_t kSmallestLargeOctave = 10; // 1152 lies in [2^10, 2^11)
+constexpr uint32_t kLargeBins = (32 - kSmallestLargeOctave) * kLargeBinsPerOctave;
+constexpr uint32_t kLargeBinWords = (kLargeBins + 31) / 32;
+
+inline uint32_t LargeBinOf(uint32_t size) {
+    const uint32_t octave = 31 - static_cast<uint32_t>(__builtin_clz(size));
+    const uint32_t step = (size >> (octave - 3)) & (kLargeBinsPerOctave - 1);
+    return (octave - kSmallestLargeOctave) * kLargeBinsPerOctave + step;
+}
+
+// The whole block a request of `size` bytes needs; 0 when no block can hold
+// it.
+uint32_t LargeBlockNeed(uint32_t size);
+
 inline LargeBlockHeader* LargeHeaderOf(const void* block) {
     return reinterpret_cast<LargeBlockHeader*>(
                const_cast<uint8_t*>(static_cast<const uint8_t*>(block))) -

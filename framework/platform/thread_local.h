@@ -30,4 +30,41 @@ inline uint32_t SharedThreadSlot(uint32_t* slot) {
     return present;
 }
 
+// The fast slot: one process-wide slot whose value the calling thread reads
+// with a single load from its own control block (the segment register's
+// thread block), for the heaps' per-thread caches, and a hook the platform
+// runs on a thread that ends while its value is not null. Until it is
+// claimed, and where the platform has no such slot, every thread reads null.
+using ThreadEndHook = void (*)(void* value);
+
+// Claims the slot for the process, once; false when the platform refused
+// it. `atThreadEnd` runs on the ending thread, at most once per thread; a
+// value stored during or after it is not handed to it again.
+bool ClaimFastThreadSlot(ThreadEndHook atThreadEnd);
+
+void SetFastThreadValue(void* value);
+
+#if defined(_WIN32)
+// The index of the claimed slot among the thread block's 64 slots; 64 or more
+// while there is none.
+extern uint32_t FastThreadSlotIndex;
+
+inline void* FastThreadValue() {
+    const uint32_t index = FastThreadSlotIndex;
+    if (index >= 64)
+        return nullptr;
+    void* value;
+    asm("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(index));
+    return value;
+}
+#else
+// The executable's own thread-local word: one load through the thread
+// pointer's segment.
+extern __thread void* FastThreadWord __attribute__((tls_model("initial-exec")));
+
+inline void* FastThreadValue() {
+    return FastThreadWord;
+}
+#endif
+
 } // namespace platform

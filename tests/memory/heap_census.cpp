@@ -1,6 +1,7 @@
 #include "heap_census.h"
 
 #include "framework/memory/ownership_map.h"
+#include "framework/memory/thread_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -136,15 +137,19 @@ private:
     }
 
     void WalkFreeLargeBlocks() {
-        const LargeBlock* previous = nullptr;
-        for (const LargeBlock* block = heap_.FreeLargeBlocks(); block; block = block->links.next) {
-            if (census_.freeLarge++ > freeBlocks_.size()) {
-                Fault("large free list: longer than the free blocks of the regions");
-                return;
+        for (uint32_t bin = 0; bin < kLargeBins; ++bin) {
+            const LargeBlock* previous = nullptr;
+            for (const LargeBlock* block = heap_.FreeLargeBlocks(bin); block;
+                 block = block->links.next) {
+                if (census_.freeLarge++ > freeBlocks_.size()) {
+                    Fault("large free lists: longer than the free blocks of the regions");
+                    return;
+                }
+                if (block->links.previous != previous || !freeBlocks_.count(block) ||
+                    LargeBinOf(BlockBytes(block)) != bin)
+                    Fault("free block ", block, ": links, bin, or not a free block of the regions");
+                previous = block;
             }
-            if (block->links.previous != previous || !freeBlocks_.count(block))
-                Fault("free block ", block, ": links, or not a free block of the regions");
-            previous = block;
         }
         if (census_.freeLarge != freeBlocks_.size())
             Fault("large free list holds ", census_.freeLarge, ", regions ", freeBlocks_.size());
@@ -176,7 +181,10 @@ private:
 
 } // namespace
 
+// The calling thread's cached slots count as allocated in their chunks; they
+// go back to their heaps first.
 HeapCensus TakeCensus(const NH_Heap& heap) {
+    ReturnThreadCache();
     return CensusTaker(heap).Take();
 }
 

@@ -19,7 +19,9 @@ struct HeapCensus {
     std::vector<std::string> faults;
 };
 
-// The heap must not be in use on another thread meanwhile.
+// The heap must not be in use on another thread meanwhile, and no other
+// thread's cache may hold its slots. The calling thread's cache is given
+// back first.
 HeapCensus TakeCensus(const NH_Heap& heap);
 
 // Checks the census of a heap whose blocks were all freed: what stays is the

@@ -227,4 +227,21 @@ TEST(HeapLargeBlocks, ASecondFreeOfTheSameBlockChangesNothing) {
     EXPECT_EQ(census.allocatedLarge, 2u);
 }
 
+// A request takes the free block that fits it best, not the last one freed:
+// the large one stays whole for a large request.
+TEST(HeapLargeBlocks, ARequestTakesTheFreeBlockThatFitsBest) {
+    NH_Heap heap;
+    void* small = heap.Allocate(RequestFor(2048));
+    void* keepApart = heap.Allocate(1017);
+    void* large = heap.Allocate(RequestFor(32768));
+    void* keepLast = heap.Allocate(1017);
+    FreeBlock(small);
+    FreeBlock(large);
+    EXPECT_EQ(heap.Allocate(RequestFor(1920)), small);
+    EXPECT_EQ(heap.Allocate(RequestFor(32768)), large);
+    EXPECT_TRUE(TakeCensus(heap).faults.empty());
+    FreeBlock(keepApart);
+    FreeBlock(keepLast);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/memory/ownership_map.h"
 #include "framework/memory/routing.h"
+#include "framework/memory/thread_cache.h"
 #include "framework/platform/virtual_memory.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 
 namespace {
 
+// A block in the calling thread's cache is freed: the cache goes back first.
 bool AllocatedInDefaultHeap(const void* block) {
+    ReturnThreadCache();
     for (const LargeBlockHeader* header = DefaultHeap.AllocatedLargeBlocks(); header;
          header = header->next) {
         if (header + 1 == block)

@@ -1,0 +1,132 @@
+#pragma once
+// Per-thread caches in front of DefaultHeap and StringHeap: for each size
+// class a short list of free slots that the thread allocates from and frees
+// to without any lock or locked instruction. A list that runs empty is filled
+// from the heap, and one that grows past its limit gives half back, in one
+// batch under the heap's lock.
+//
+// The design is that of a thread cache over shared heaps, not of per-thread
+// heaps: a slot always belongs to the heap that carved it (its chunk's owning
+// heap) and merely sits in whichever thread's cache freed it last. A thread
+// that frees a block another thread allocated puts it in its own cache, and
+// any cache gives it back to the owning heap under that heap's lock. So no
+// thread ever writes to another thread's cache, no list is shared without a
+// lock, and a cross-thread free is as cheap as a local one; the price is that
+// blocks drift between threads, which the batches under the heap's lock even
+// out. (Per-page free lists with delayed remote frees would let a page's
+// owner reuse its own blocks first, at the price of a locked instruction on
+// every remote free and of slots that belong to a thread rather than a heap,
+// which the chunk layout of the heaps has no room for.)
+//
+// While a slot is in a cache its flag byte has the free bit, so that a second
+// free of the block changes nothing, and its chunk counts it as live: the
+// heap sees it allocated until the cache gives it back.
+
+#include "framework/memory/chunk.h"
+#include "framework/memory/region.h"
+#include "framework/memory/size_class.h"
+#include "framework/platform/thread_local.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class NH_Heap;
+
+// The free slots of one class, linked through their next links.
+struct SlotBin {
+    FreeSlot* head;
+    uint32_t count;
+    uint32_t limit; // past this many slots half the bin goes back
+};
+
+// Large blocks the thread freed last, oldest first. A cached large block
+// stays allocated in its region and on its heap's allocated list, with the
+// cached bit in its flag byte.
+struct LargeCache {
+    static constexpr uint32_t kBlocks = 32;
+    LargeBlockHeader* blocks[kBlocks];
+    uint32_t sizes[kBlocks]; // block sizes
+    uint32_t count;
+    uint32_t bytes;
+};
+
+// What a thread holds of one heap.
+struct HeapCache {
+    SlotBin bins[kSizeClassCount];
+    LargeCache large;
+};
+
+// The flag byte's bit for a large block that sits in a cache.
+constexpr uint8_t kCachedLargeFlag = 0x2;
+// Larger blocks always go straight back to their regions, and a cache keeps
+// at most this many bytes of large blocks per heap.
+constexpr uint32_t kLargestCachedBlock = 64 * 1024 + 1152;
+constexpr uint32_t kLargeCacheBytes = 512 * 1024;
+
+constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
+
+struct ThreadCache {
+    uint32_t flushesSeen; // the flush requests this cache has answered
+    HeapCache heaps[kCachedHeaps];
+};
+
+// Where a cached heap's part lies in a thread's cache: never 0, which marks
+// a heap without one (NH_Heap::CacheOffset).
+inline uint32_t CacheOffsetOf(uint32_t heapIndex) {
+    return static_cast<uint32_t>(offsetof(ThreadCache, heaps) + heapIndex * sizeof(HeapCache));
+}
+
+// The calling thread's part for the heap at `offset`, made now when the
+// thread has no cache yet; null when caching has not started (early
+// start-up), the platform has no slot for it, or the thread has ended.
+HeapCache* StartThreadCache(uint32_t offset);
+
+// Fast-slot values that are not caches.
+constexpr uintptr_t kNoCacheYet = 0;
+constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
+constexpr uintptr_t kLastMarker = kCacheRetired;
+
+// The calling thread's part for the heap whose cache offset is given; null
+// for a heap without one (offset 0) and as StartThreadCache.
+inline HeapCache* ThreadCacheAt(uint32_t offset) {
+    if (offset == 0)
+        return nullptr;
+    void* value = platform::FastThreadValue();
+    if (reinterpret_cast<uintptr_t>(value) > kLastMarker)
+        return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
+    if (reinterpret_cast<uintptr_t>(value) == kNoCacheYet)
+        return StartThreadCache(offset);
+    return nullptr;
+}
+
+// The most slots a bin keeps: 2 KiB of slots per class, at least 4 and at
+// most 64 slots. So one heap's part of a cache never holds more than
+// 52 x 4 KiB, and mostly far less (about 100 KiB when every bin is full).
+inline uint32_t BinLimit(uint32_t sizeClass) {
+    constexpr uint32_t kBinBytes = 2048;
+    const uint32_t limit = kBinBytes / SizeClassTable[sizeClass];
+    return limit < 4 ? 4 : limit > 64 ? 64 : limit;
+}
+
+// A cached large block that holds `size` bytes without wasting more than a
+// quarter of its need, as an allocated block; null when there is none.
+void* TakeCachedLarge(HeapCache& cache, uint32_t size);
+// Caches a large block of `heap` that is being freed; false when the block
+// is too large to cache.
+bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header);
+
+// Gives everything the calling thread's cache holds back to the heaps; true
+// when it held anything.
+bool ReturnThreadCache();
+
+// Asks every thread to give its cache back at its next batch (the exhaustion
+// procedure asks when the platform refuses memory).
+void RequestCacheFlush();
+
+// Gives the calling thread's cache back when a flush was requested since it
+// last looked; run on the caches' slow paths.
+void AnswerCacheFlushRequest();
+
+// Caching starts once the heaps are built; before that (and on a platform
+// without the fast slot) every operation takes the heap's locked path.
+void StartThreadCaching();
