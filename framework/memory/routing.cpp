@@ -1,5 +1,6 @@
 #include "framework/memory/routing.h"
 
+#include "framework/memory/aligned_block.h"
 #include "framework/memory/heap.h"
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_memory.h"
@@ -35,6 +36,26 @@ void* CopyOfForeign(void* block, size_t size) {
     return copy;
 }
 
+// An aligned block keeps its place while the new size fits in front of the
+// end of the heap's block that holds it; otherwise it moves to an ordinary
+// block, which realloc's callers expect no more alignment of.
+void* ResizeAligned(void* block, size_t size) {
+    if (size <= AlignedBlockRoom(block)) {
+        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
+        return block;
+    }
+    void* moved = CurrentHeap()->Allocate(static_cast<uint32_t>(size));
+    if (moved) {
+        CopyBytes(AlignedBlockSize(block), block, moved);
+        FreeBlock(AlignedBlockBase(block));
+    }
+    return moved;
+}
+
+bool IsPowerOfTwo(size_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
 } // namespace
 
 // The out-of-memory handler's exception ends here as null, as the run time's
@@ -64,8 +85,8 @@ void* RoutedCalloc(size_t count, size_t size) {
 }
 
 void RoutedFree(void* block) {
-    if (!block || Owned(block))
-        FreeBlock(block);
+    if (block && Owned(block))
+        FreeBlock(IsAlignedBlock(block) ? AlignedBlockBase(block) : block);
 }
 
 void* RoutedRealloc(void* block, size_t size) {
@@ -78,6 +99,8 @@ void* RoutedRealloc(void* block, size_t size) {
             RoutedFree(block);
             return nullptr;
         }
+        if (IsAlignedBlock(block))
+            return ResizeAligned(block, size);
         return CurrentHeap()->Reallocate(block, size);
     } catch (...) {
         return nullptr;
@@ -89,12 +112,31 @@ size_t RoutedSize(void* block) {
     if (!block)
         return kNoSize;
     if (Owned(block))
-        return BlockSize(block);
+        return IsAlignedBlock(block) ? AlignedBlockSize(block) : BlockSize(block);
     return platform::RuntimeBlockSize(block);
 }
 
 void* RoutedNew(size_t size) {
     return AllocateMemory(*CurrentHeap(), static_cast<uint32_t>(size));
+}
+
+void* RoutedAlignedMalloc(size_t alignment, size_t size, size_t offset) {
+    if (!IsPowerOfTwo(alignment))
+        return nullptr;
+    try {
+        return AllocateAligned(*CurrentHeap(), static_cast<uint32_t>(size),
+                               static_cast<uint32_t>(alignment), static_cast<uint32_t>(offset));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* RoutedAlignedNew(size_t size, size_t alignment) {
+    void* block = AllocateAligned(*CurrentHeap(), static_cast<uint32_t>(size),
+                                  static_cast<uint32_t>(alignment));
+    if (!block)
+        throw std::bad_alloc();
+    return block;
 }
 
 void InstallAllocationRouting() {

@@ -16,6 +16,15 @@ size_t RoutedSize(void* block);
 // operator new: no special case for 0; std::bad_alloc when the heap gives up.
 void* RoutedNew(size_t size);
 
+// The aligned allocations (posix_memalign, aligned_alloc, memalign, the
+// aligned operator new): a block whose address plus `offset` is a multiple of
+// `alignment`; null when that is not a power of two or there is no room. Size
+// 0 gives a valid block, as the C library's aligned allocations do. free,
+// realloc and the size query take these blocks like any other.
+void* RoutedAlignedMalloc(size_t alignment, size_t size, size_t offset = 0);
+// The aligned operator new: std::bad_alloc when the heap gives up.
+void* RoutedAlignedNew(size_t size, size_t alignment);
+
 // Puts the replacements in place of the run time's entry points, once.
 void InstallAllocationRouting();
 bool AllocationRoutingInstalled();

@@ -1,0 +1,72 @@
+#include "heap_test_support.h"
+
+#include "framework/memory/aligned_block.h"
+#include "framework/memory/ownership_map.h"
+#include "framework/memory/routing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AlignedCase {
+    size_t alignment;
+    size_t offset;
+    size_t size;
+};
+
+// Small and large blocks, alignments below and beyond the heaps' own, and
+// offsets that put the block itself at any byte.
+const AlignedCase kCases[] = {
+    {8, 0, 10},     {16, 0, 0},       {16, 0, 1},     {32, 0, 1000}, {64, 0, 1000}, {64, 0, 5000},
+    {4096, 0, 100}, {4096, 0, 70000}, {65536, 0, 16}, {16, 4, 40},   {64, 7, 3000}, {8, 3, 20},
+};
+
+TEST(RoutedAlignedAllocation, BlocksAreAlignedOwnedAndOfTheSizeAskedFor) {
+    for (const AlignedCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.alignment << " + " << c.offset << ", " << c.size);
+        void* block = RoutedAlignedMalloc(c.alignment, c.size, c.offset);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ((Address(block) + c.offset) % c.alignment, 0u);
+        EXPECT_TRUE(IsHeapAddress(block));
+        EXPECT_EQ(RoutedSize(block), c.size);
+        Fill(block, static_cast<uint32_t>(c.size), 7);
+        RoutedFree(block);
+    }
+}
+
+TEST(RoutedAlignedAllocation, AnAlignmentThatIsNotAPowerOfTwoIsRefused) {
+    EXPECT_EQ(RoutedAlignedMalloc(0, 10), nullptr);
+    EXPECT_EQ(RoutedAlignedMalloc(48, 10), nullptr);
+    EXPECT_EQ(RoutedAlignedMalloc(kLargestAlignment * 2, 10), nullptr);
+    EXPECT_THROW(RoutedAlignedNew(10, kLargestAlignment * 2), std::bad_alloc);
+}
+
+TEST(RoutedAlignedAllocation, FreeGivesTheHoldingBlockBackToItsHeap) {
+    void* block = RoutedAlignedMalloc(64, 100);
+    ASSERT_TRUE(IsAlignedBlock(block));
+    void* base = AlignedBlockBase(block);
+    const uint32_t baseSize = BlockSize(base);
+    RoutedFree(block);
+    void* again = RoutedMalloc(baseSize); // the last slot freed of its class
+    EXPECT_EQ(again, base);
+    RoutedFree(again);
+}
+
+TEST(RoutedAlignedAllocation, ReallocKeepsTheBlockWhileItFitsAndMovesItsBytesOtherwise) {
+    void* block = RoutedAlignedMalloc(256, 100);
+    ASSERT_NE(block, nullptr);
+    Fill(block, 100, 9);
+    EXPECT_EQ(RoutedRealloc(block, 120), block);
+    EXPECT_EQ(RoutedSize(block), 120u);
+    EXPECT_EQ(RoutedRealloc(block, 50), block);
+    EXPECT_EQ(RoutedSize(block), 50u);
+    void* moved = RoutedRealloc(block, 4000);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FALSE(IsAlignedBlock(moved));
+    EXPECT_EQ(RoutedSize(moved), 4000u);
+    EXPECT_TRUE(HoldsFill(moved, 50, 9));
+    EXPECT_EQ(RoutedRealloc(moved, 0), nullptr);
+    EXPECT_EQ(RoutedRealloc(RoutedAlignedMalloc(64, 10), 0), nullptr);
+}
+
+} // namespace
