@@ -1,6 +1,7 @@
 #include "framework/memory/routing.h"
 
 #include "framework/memory/aligned_block.h"
+#include "framework/memory/chunk.h"
 #include "framework/memory/heap.h"
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_memory.h"
@@ -54,6 +55,34 @@ void* ResizeAligned(void* block, size_t size) {
 
 bool IsPowerOfTwo(size_t value) {
     return value != 0 && (value & (value - 1)) == 0;
+}
+
+bool AlignedAt(const void* block, size_t alignment, size_t offset) {
+    return (reinterpret_cast<uintptr_t>(block) + offset) % alignment == 0;
+}
+
+// Whether a heap block can take `size` bytes where it stands: a shrink
+// always can, a slot grows within its class, a large block only by moving.
+bool ResizesInPlace(const void* block, size_t size) {
+    if (size <= BlockSize(block))
+        return true;
+    if (BlockFlags(block) & kLargeBlockFlag)
+        return false;
+    return size <= SizeClassTable[SlotOf(block)->header.sizeClass] - sizeof(SlotHeader);
+}
+
+// The Windows run time's aligned entry points and _expand, with their own
+// order of arguments.
+void* RuntimeAlignedMalloc(size_t size, size_t alignment) {
+    return RoutedAlignedMalloc(alignment, size);
+}
+
+void* RuntimeAlignedOffsetMalloc(size_t size, size_t alignment, size_t offset) {
+    return RoutedAlignedMalloc(alignment, size, offset);
+}
+
+void* RuntimeAlignedRealloc(void* block, size_t size, size_t alignment) {
+    return RoutedAlignedRealloc(block, size, alignment);
 }
 
 } // namespace
@@ -139,6 +168,44 @@ void* RoutedAlignedNew(size_t size, size_t alignment) {
     return block;
 }
 
+void* RoutedAlignedRealloc(void* block, size_t size, size_t alignment, size_t offset) {
+    if (!block)
+        return RoutedAlignedMalloc(alignment, size, offset);
+    if (size == 0) {
+        RoutedFree(block);
+        return nullptr;
+    }
+    if (!IsPowerOfTwo(alignment))
+        return nullptr;
+    const bool owned = Owned(block);
+    if (owned && IsAlignedBlock(block) && AlignedAt(block, alignment, offset) &&
+        size <= AlignedBlockRoom(block)) {
+        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
+        return block;
+    }
+    void* moved = RoutedAlignedMalloc(alignment, size, offset);
+    if (moved) {
+        const size_t old = owned ? RoutedSize(block) : ReadableFrom(block);
+        CopyBytes(static_cast<uint32_t>(size < old ? size : old), block, moved);
+        RoutedFree(block);
+    }
+    return moved;
+}
+
+void* RoutedExpand(void* block, size_t size) {
+    if (!block || !Owned(block))
+        return nullptr;
+    if (IsAlignedBlock(block)) {
+        if (size > AlignedBlockRoom(block))
+            return nullptr;
+        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
+        return block;
+    }
+    if (!ResizesInPlace(block, size))
+        return nullptr;
+    return CurrentHeap()->Reallocate(block, static_cast<uint32_t>(size));
+}
+
 void InstallAllocationRouting() {
     if (platform::AtomicLoad(&RoutingInstalled))
         return;
@@ -146,8 +213,10 @@ void InstallAllocationRouting() {
     if (RoutingInstalled)
         return;
     platform::AtomicStore(&RoutingInstalled, 1);
-    platform::RedirectRuntimeAllocation(
-        {RoutedMalloc, RoutedCalloc, RoutedFree, RoutedRealloc, RoutedSize});
+    platform::RedirectRuntimeAllocation({RoutedMalloc, RoutedCalloc, RoutedFree, RoutedRealloc,
+                                         RoutedSize, RuntimeAlignedMalloc,
+                                         RuntimeAlignedOffsetMalloc, RuntimeAlignedRealloc,
+                                         RoutedAlignedRealloc, RoutedFree, RoutedExpand});
 }
 
 bool AllocationRoutingInstalled() {

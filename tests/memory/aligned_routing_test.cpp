@@ -70,3 +70,47 @@ TEST(RoutedAlignedAllocation, ReallocKeepsTheBlockWhileItFitsAndMovesItsBytesOth
 }
 
 } // namespace
+
+namespace {
+
+TEST(RoutedAlignedAllocation, AlignedReallocKeepsTheAlignmentWhenTheBlockMoves) {
+    EXPECT_EQ(RoutedAlignedRealloc(nullptr, 10, 48), nullptr);
+    void* block = RoutedAlignedRealloc(nullptr, 100, 128, 4);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ((Address(block) + 4) % 128, 0u);
+    Fill(block, 100, 5);
+    EXPECT_EQ(RoutedAlignedRealloc(block, 110, 128, 4), block);
+    void* moved = RoutedAlignedRealloc(block, 3000, 128, 4);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ((Address(moved) + 4) % 128, 0u);
+    EXPECT_EQ(RoutedSize(moved), 3000u);
+    EXPECT_TRUE(HoldsFill(moved, 100, 5));
+    EXPECT_EQ(RoutedAlignedRealloc(moved, 0, 128, 4), nullptr);
+}
+
+TEST(RoutedExpand, ResizesOnlyWhereTheBlockStands) {
+    static uint8_t foreign[64];
+    EXPECT_EQ(RoutedExpand(foreign + 8, 4), nullptr);
+    void* slot = RoutedMalloc(20); // class 2: room for 24 bytes
+    EXPECT_EQ(RoutedExpand(slot, 24), slot);
+    EXPECT_EQ(RoutedSize(slot), 24u);
+    EXPECT_EQ(RoutedExpand(slot, 25), nullptr);
+    EXPECT_EQ(RoutedSize(slot), 24u);
+    EXPECT_EQ(RoutedExpand(slot, 3), slot);
+    EXPECT_EQ(RoutedSize(slot), 3u);
+    RoutedFree(slot);
+    void* large = RoutedMalloc(5000);
+    EXPECT_EQ(RoutedExpand(large, 2000), large);
+    EXPECT_EQ(RoutedSize(large), 2000u);
+    EXPECT_EQ(RoutedExpand(large, 500000), nullptr);
+    RoutedFree(large);
+    void* aligned = RoutedAlignedMalloc(64, 40);
+    EXPECT_EQ(RoutedExpand(aligned, 20), aligned);
+    EXPECT_EQ(RoutedSize(aligned), 20u);
+    EXPECT_EQ(RoutedExpand(aligned, 40), aligned);
+    EXPECT_EQ(RoutedSize(aligned), 40u);
+    EXPECT_EQ(RoutedExpand(aligned, AlignedBlockRoom(aligned) + 1), nullptr);
+    RoutedFree(aligned);
+}
+
+} // namespace
