@@ -104,6 +104,15 @@ size_t Total(const char* report, const char* opening) {
     return size;
 }
 
+// The stream's buffer comes from the run time's own allocation (and, here, the stream itself).
+bool StreamRound(size_t size) {
+    FILE* stream = std::fopen("/dev/null", "w");
+    const bool ok = InHeaps(stream) && std::fprintf(stream, "%zu", size) > 0;
+    if (stream)
+        std::fclose(stream);
+    return ok;
+}
+
 } // namespace
 
 const EntryPointCase kEntryPointCases[] = {
@@ -117,6 +126,7 @@ const EntryPointCase kEntryPointCases[] = {
     {"memalign", MemalignRound},
     {"valloc", VallocRound},
     {"pvalloc", PvallocRound},
+    {"fopen, fprintf, fclose", StreamRound},
 };
 const size_t kEntryPointCaseCount = sizeof kEntryPointCases / sizeof kEntryPointCases[0];
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -98,6 +99,15 @@ bool ExpandRound(size_t size) {
     return ok && stays;
 }
 
+// The stream's buffer comes from the run time's own allocation.
+bool StreamRound(size_t size) {
+    FILE* stream = std::fopen("NUL", "w");
+    const bool ok = stream != nullptr && std::fprintf(stream, "%zu", size) > 0;
+    if (stream)
+        std::fclose(stream);
+    return ok;
+}
+
 } // namespace
 
 const EntryPointCase kEntryPointCases[] = {
@@ -109,6 +119,7 @@ const EntryPointCase kEntryPointCases[] = {
     {"_aligned_offset_malloc, _aligned_offset_realloc", AlignedOffsetRound},
     {"__mingw_aligned_malloc, __mingw_aligned_realloc, __mingw_aligned_free", MingwAlignedRound},
     {"_expand", ExpandRound},
+    {"fopen, fprintf, fclose", StreamRound},
 };
 const size_t kEntryPointCaseCount = sizeof kEntryPointCases / sizeof kEntryPointCases[0];
 
