@@ -1,5 +1,7 @@
 #include "framework/memory/aligned_block.h"
 
+#include "framework/memory/heap_bytes.h"
+
 #include <cstring>
 
 namespace {
@@ -69,8 +71,22 @@ uint32_t AlignedBlockRoom(const void* block) {
     return BlockSize(AlignedBlockBase(block)) - distance;
 }
 
-void SetAlignedBlockSize(void* block, uint32_t size) {
+bool ResizeAlignedInPlace(void* block, uint32_t size) {
+    if (size > AlignedBlockRoom(block))
+        return false;
     AlignedMark mark = MarkOf(block);
     mark.size = size;
     WriteMark(block, mark);
+    return true;
+}
+
+void* ReallocateAligned(NH_Heap& heap, void* block, uint32_t size) {
+    if (ResizeAlignedInPlace(block, size))
+        return block;
+    void* moved = heap.Allocate(size);
+    if (moved) {
+        CopyBytes(AlignedBlockSize(block), block, moved);
+        FreeBlock(block);
+    }
+    return moved;
 }

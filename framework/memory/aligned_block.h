@@ -3,8 +3,8 @@
 // multiples of 8): the aligned allocations of the routed run time. An aligned
 // block lies inside an ordinary block of a heap, padded in front. The 8 bytes
 // just before it give the size asked for and how far back the heap's block
-// starts, and end in a flag byte of their own, so that the routed free, size
-// query and realloc tell an aligned block from the heaps' blocks (whose flag
+// starts, and end in a flag byte of their own, so that FreeBlock, BlockSize
+// and Reallocate tell an aligned block from the heaps' blocks (whose flag
 // byte is kLargeBlockFlag or kFreeSlotFlag or clear, chunk.h).
 
 #include "framework/memory/heap.h"
@@ -33,4 +33,13 @@ inline bool IsAlignedBlock(const void* block) {
 void* AlignedBlockBase(const void* block);
 uint32_t AlignedBlockSize(const void* block);
 uint32_t AlignedBlockRoom(const void* block);
-void SetAlignedBlockSize(void* block, uint32_t size);
+
+// Gives an aligned block the new size where it stands; false, the block
+// unchanged, when the size does not fit there.
+bool ResizeAlignedInPlace(void* block, uint32_t size);
+
+// Reallocate of an aligned block: it keeps its place while the new size fits
+// in front of the end of the heap's block that holds it; otherwise its bytes
+// move to an ordinary block of `heap`, of which realloc's callers expect no
+// more alignment. Null when there is no room, the block then being untouched.
+void* ReallocateAligned(NH_Heap& heap, void* block, uint32_t size);

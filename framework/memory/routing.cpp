@@ -37,22 +37,6 @@ void* CopyOfForeign(void* block, size_t size) {
     return copy;
 }
 
-// An aligned block keeps its place while the new size fits in front of the
-// end of the heap's block that holds it; otherwise it moves to an ordinary
-// block, which realloc's callers expect no more alignment of.
-void* ResizeAligned(void* block, size_t size) {
-    if (size <= AlignedBlockRoom(block)) {
-        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
-        return block;
-    }
-    void* moved = CurrentHeap()->Allocate(static_cast<uint32_t>(size));
-    if (moved) {
-        CopyBytes(AlignedBlockSize(block), block, moved);
-        FreeBlock(AlignedBlockBase(block));
-    }
-    return moved;
-}
-
 bool IsPowerOfTwo(size_t value) {
     return value != 0 && (value & (value - 1)) == 0;
 }
@@ -114,8 +98,8 @@ void* RoutedCalloc(size_t count, size_t size) {
 }
 
 void RoutedFree(void* block) {
-    if (block && Owned(block))
-        FreeBlock(IsAlignedBlock(block) ? AlignedBlockBase(block) : block);
+    if (!block || Owned(block))
+        FreeBlock(block);
 }
 
 void* RoutedRealloc(void* block, size_t size) {
@@ -128,8 +112,6 @@ void* RoutedRealloc(void* block, size_t size) {
             RoutedFree(block);
             return nullptr;
         }
-        if (IsAlignedBlock(block))
-            return ResizeAligned(block, size);
         return CurrentHeap()->Reallocate(block, size);
     } catch (...) {
         return nullptr;
@@ -141,7 +123,7 @@ size_t RoutedSize(void* block) {
     if (!block)
         return kNoSize;
     if (Owned(block))
-        return IsAlignedBlock(block) ? AlignedBlockSize(block) : BlockSize(block);
+        return BlockSize(block);
     return platform::RuntimeBlockSize(block);
 }
 
@@ -179,10 +161,8 @@ void* RoutedAlignedRealloc(void* block, size_t size, size_t alignment, size_t of
         return nullptr;
     const bool owned = Owned(block);
     if (owned && IsAlignedBlock(block) && AlignedAt(block, alignment, offset) &&
-        size <= AlignedBlockRoom(block)) {
-        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
+        ResizeAlignedInPlace(block, static_cast<uint32_t>(size)))
         return block;
-    }
     void* moved = RoutedAlignedMalloc(alignment, size, offset);
     if (moved) {
         const size_t old = owned ? RoutedSize(block) : ReadableFrom(block);
@@ -195,12 +175,8 @@ void* RoutedAlignedRealloc(void* block, size_t size, size_t alignment, size_t of
 void* RoutedExpand(void* block, size_t size) {
     if (!block || !Owned(block))
         return nullptr;
-    if (IsAlignedBlock(block)) {
-        if (size > AlignedBlockRoom(block))
-            return nullptr;
-        SetAlignedBlockSize(block, static_cast<uint32_t>(size));
-        return block;
-    }
+    if (IsAlignedBlock(block))
+        return ResizeAlignedInPlace(block, static_cast<uint32_t>(size)) ? block : nullptr;
     if (!ResizesInPlace(block, size))
         return nullptr;
     return CurrentHeap()->Reallocate(block, static_cast<uint32_t>(size));

@@ -114,3 +114,28 @@ TEST(RoutedExpand, ResizesOnlyWhereTheBlockStands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AlignedBlocks, FreeBlockBlockSizeAndReallocateOfANamedHeapTakeThem) {
+    NH_Heap heap; // released with all it holds at the end
+    void* block = AllocateAligned(heap, 100, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Address(block) % 64, 0u);
+    EXPECT_EQ(ChunkOf(AlignedBlockBase(block))->heap, &heap);
+    EXPECT_EQ(BlockSize(block), 100u);
+    Fill(block, 100, 6);
+    void* moved = heap.GrowBy(block, 2900);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(BlockSize(moved), 3000u);
+    EXPECT_TRUE(HoldsFill(moved, 100, 6));
+    FreeBlock(moved);
+    block = AllocateAligned(heap, 40, 32);
+    void* base = AlignedBlockBase(block);
+    const uint32_t baseSize = BlockSize(base);
+    FreeBlock(block);
+    EXPECT_EQ(heap.Allocate(baseSize), base);
+    FreeBlock(base);
+}
+
+} // namespace
