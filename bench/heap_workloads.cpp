@@ -1,6 +1,8 @@
 // One multi-threaded allocation workload per run, timed from the inside:
 //   heap_workload WORKLOAD THREADS
-// prints "seconds=S peak_kib=K" (peak resident set of the whole process).
+// prints "seconds=S peak_kib=K start_kib=B": the peak resident set of the
+// whole process, and its resident set when main began (the program and its
+// libraries, the allocator's start-up).
 // The program allocates through malloc, posix_memalign, realloc and free
 // only, and starts its threads with pthreads, so that whichever allocator
 // serves those entry points (the C library's, one put in front of it, or the
@@ -308,9 +310,21 @@ double Run(const Workload& workload) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The resident set now, from the system's account of the process.
+long ResidentKib() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * 4;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const long startKib = ResidentKib();
     gThreads = argc == 3 ? std::atoi(argv[2]) : 0;
     const Workload* chosen = nullptr;
     for (const Workload& workload : kWorkloads)
@@ -324,6 +338,6 @@ int main(int argc, char** argv) {
     const double seconds = Run(*chosen);
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("seconds=%.6f peak_kib=%ld\n", seconds, usage.ru_maxrss);
+    std::printf("seconds=%.6f peak_kib=%ld start_kib=%ld\n", seconds, usage.ru_maxrss, startKib);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -54,6 +55,7 @@ struct Outcome {
     bool ok = false;
     double seconds = 0;
     double peakKib = 0;
+    double startKib = 0;
 };
 
 // One run: the workload's own report, or a failed outcome (its errors went
@@ -121,6 +123,22 @@ std::string GlibcText(const Outcomes& outcomes, Key key, bool speed) {
     return FigureText(FigureOf(values), speed ? "%.3f" : "%.1f");
 }
 
+// The programs' resident set when main began, which every peak includes.
+std::string StartText(const Outcomes& outcomes) {
+    std::string text = "Resident set at the start of main, MiB (median of all runs):";
+    for (size_t a = 0; a < sizeof kAllocators / sizeof kAllocators[0]; ++a) {
+        std::vector<double> values;
+        for (const auto& [key, runs] : outcomes)
+            if (key.allocator == a)
+                for (const Outcome& outcome : runs)
+                    if (outcome.ok)
+                        values.push_back(outcome.startKib / 1024);
+        text += std::string(a ? ", " : " ") + kAllocators[a].name + " " +
+                FigureText(FigureOf(values), "%.1f");
+    }
+    return text + ".";
+}
+
 void Publish(const Outcomes& outcomes, int repetitions) {
     MarkdownReport report("heap_workloads_bench");
     report.Line("Multi-threaded workloads of the kinds allocator benchmark suites use, each run a "
@@ -153,6 +171,7 @@ void Publish(const Outcomes& outcomes, int repetitions) {
     }
     report.Table(speedHeader, speedRows);
     report.Table(residentHeader, residentRows);
+    report.Line(StartText(outcomes));
     report.Publish();
 }
 
