@@ -23,6 +23,17 @@ extern const size_t kEntryPointCaseCount;
 // The bytes the run time's own allocator holds for its callers.
 size_t RuntimeAllocatorBytes();
 
+// The run time's size query, and the device that swallows a stream.
+size_t RuntimeSizeOf(void* block);
+extern const char kNullDevice[];
+
+// The cases of the entry points every run time has: malloc, realloc and the
+// size query; calloc; operator new, plain and aligned; a stream.
+bool MallocRound(size_t size);
+bool CallocRound(size_t size);
+bool NewRound(size_t size);
+bool StreamRound(size_t size);
+
 inline bool InHeaps(const void* block) {
     return block && IsHeapAddress(block);
 }

@@ -7,33 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include <new>
-#include <string>
 
 namespace {
-
-struct alignas(64) CacheLine {
-    unsigned char bytes[64];
-};
-
-bool MallocRound(size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size));
-    bool ok =
-        block && Holds(block, size, 0x5A) && InHeaps(block) && malloc_usable_size(block) == size;
-    block = static_cast<unsigned char*>(std::realloc(block, size * 3));
-    ok = ok && InHeaps(block) && block[0] == 0x5A && block[size - 1] == 0x5A;
-    std::free(block);
-    return ok;
-}
-
-bool CallocRound(size_t size) {
-    auto* block = static_cast<unsigned char*>(std::calloc(size, 3));
-    bool ok = InHeaps(block);
-    for (size_t i = 0; ok && i < size * 3; ++i)
-        ok = block[i] == 0;
-    std::free(block);
-    return ok;
-}
 
 bool StrdupRound(size_t) {
     char* copy = strdup("interposed");
@@ -42,27 +17,10 @@ bool StrdupRound(size_t) {
     return ok;
 }
 
-bool NewRound(size_t size) {
-    auto* text = new std::string(size, 'x');
-    const bool ok = InHeaps(text) && InHeaps(text->data());
-    delete text;
-    return ok;
-}
-
-bool AlignedNewRound(size_t size) {
-    auto* lines = new CacheLine[size / 64 + 1];
-    const bool ok = InHeaps(lines) && AlignedTo(lines, 64) && Holds(lines, size, 0x11);
-    delete[] lines;
-    auto* line = new CacheLine;
-    const bool single = InHeaps(line) && AlignedTo(line, 64);
-    delete line;
-    return ok && single;
-}
-
 // An aligned block keeps its size, grows by realloc with its contents, and
 // goes back through free.
 bool Aligned(void* block, size_t alignment, size_t size) {
-    bool ok = InHeaps(block) && AlignedTo(block, alignment) && malloc_usable_size(block) == size &&
+    bool ok = InHeaps(block) && AlignedTo(block, alignment) && RuntimeSizeOf(block) == size &&
               Holds(block, size, 0x3C);
     void* grown = std::realloc(block, size * 2 + 1);
     ok = ok && InHeaps(grown) && static_cast<unsigned char*>(grown)[size - 1] == 0x3C;
@@ -104,23 +62,13 @@ size_t Total(const char* report, const char* opening) {
     return size;
 }
 
-// The stream's buffer comes from the run time's own allocation (and, here, the stream itself).
-bool StreamRound(size_t size) {
-    FILE* stream = std::fopen("/dev/null", "w");
-    const bool ok = InHeaps(stream) && std::fprintf(stream, "%zu", size) > 0;
-    if (stream)
-        std::fclose(stream);
-    return ok;
-}
-
 } // namespace
 
 const EntryPointCase kEntryPointCases[] = {
     {"malloc, realloc, malloc_usable_size", MallocRound},
     {"calloc", CallocRound},
     {"strdup", StrdupRound},
-    {"operator new", NewRound},
-    {"aligned operator new", AlignedNewRound},
+    {"operator new, aligned operator new", NewRound},
     {"posix_memalign", PosixMemalignRound},
     {"aligned_alloc", AlignedAllocRound},
     {"memalign", MemalignRound},
@@ -129,6 +77,12 @@ const EntryPointCase kEntryPointCases[] = {
     {"fopen, fprintf, fclose", StreamRound},
 };
 const size_t kEntryPointCaseCount = sizeof kEntryPointCases / sizeof kEntryPointCases[0];
+
+size_t RuntimeSizeOf(void* block) {
+    return malloc_usable_size(block);
+}
+
+const char kNullDevice[] = "/dev/null";
 
 size_t RuntimeAllocatorBytes() {
     char* report = nullptr;

@@ -11,32 +11,8 @@
 #include <cstring>
 #include <cwchar>
 #include <malloc.h>
-#include <new>
-#include <string>
 
 namespace {
-
-struct alignas(64) CacheLine {
-    unsigned char bytes[64];
-};
-
-bool MallocRound(size_t size) {
-    auto* block = static_cast<unsigned char*>(std::malloc(size));
-    bool ok = block && Holds(block, size, 0x5A) && InHeaps(block) && _msize(block) == size;
-    block = static_cast<unsigned char*>(std::realloc(block, size * 3));
-    ok = ok && InHeaps(block) && block[0] == 0x5A && block[size - 1] == 0x5A;
-    std::free(block);
-    return ok;
-}
-
-bool CallocRound(size_t size) {
-    auto* block = static_cast<unsigned char*>(std::calloc(size, 3));
-    bool ok = InHeaps(block);
-    for (size_t i = 0; ok && i < size * 3; ++i)
-        ok = block[i] == 0;
-    std::free(block);
-    return ok;
-}
 
 bool DuplicateRound(size_t) {
     char* copy = _strdup("interposed");
@@ -45,16 +21,6 @@ bool DuplicateRound(size_t) {
                     std::wcscmp(wide, L"interposed") == 0;
     std::free(copy);
     std::free(wide);
-    return ok;
-}
-
-bool NewRound(size_t size) {
-    auto* text = new std::string(size, 'x');
-    auto* lines = new CacheLine[size / 64 + 1];
-    const bool ok = InHeaps(text) && InHeaps(text->data()) && InHeaps(lines) &&
-                    AlignedTo(lines, 64) && Holds(lines, size, 0x11);
-    delete text;
-    delete[] lines;
     return ok;
 }
 
@@ -99,15 +65,6 @@ bool ExpandRound(size_t size) {
     return ok && stays;
 }
 
-// The stream's buffer comes from the run time's own allocation.
-bool StreamRound(size_t size) {
-    FILE* stream = std::fopen("NUL", "w");
-    const bool ok = stream != nullptr && std::fprintf(stream, "%zu", size) > 0;
-    if (stream)
-        std::fclose(stream);
-    return ok;
-}
-
 } // namespace
 
 const EntryPointCase kEntryPointCases[] = {
@@ -122,6 +79,12 @@ const EntryPointCase kEntryPointCases[] = {
     {"fopen, fprintf, fclose", StreamRound},
 };
 const size_t kEntryPointCaseCount = sizeof kEntryPointCases / sizeof kEntryPointCases[0];
+
+size_t RuntimeSizeOf(void* block) {
+    return _msize(block);
+}
+
+const char kNullDevice[] = "NUL";
 
 size_t RuntimeAllocatorBytes() {
     const HANDLE heap = reinterpret_cast<HANDLE>(_get_heap_handle());
