@@ -72,9 +72,9 @@ Outcome RunOnce(const Allocator& allocator, const char* workload, int threads) {
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, output) != nullptr;
     const int status = pclose(output);
-    outcome.ok =
-        read && status == 0 &&
-        std::sscanf(line, "seconds=%lf peak_kib=%lf", &outcome.seconds, &outcome.peakKib) == 2;
+    outcome.ok = read && status == 0 &&
+                 std::sscanf(line, "seconds=%lf peak_kib=%lf start_kib=%lf", &outcome.seconds,
+                             &outcome.peakKib, &outcome.startKib) == 3;
     if (!outcome.ok)
         std::fprintf(stderr, "FAILED: %s (status %d)\n", command.c_str(), status);
     return outcome;
