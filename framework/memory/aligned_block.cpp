@@ -1,5 +1,6 @@
 #include "framework/memory/aligned_block.h"
 
+#include "framework/memory/chunk.h"
 #include "framework/memory/heap_bytes.h"
 
 #include <cstring>
@@ -53,6 +54,10 @@ void* AllocateAligned(NH_Heap& heap, uint32_t size, uint32_t alignment, uint32_t
         offset;
     void* block = reinterpret_cast<void*>(aligned);
     const uint32_t distance = static_cast<uint32_t>(aligned - start);
+    // A large block gives the slack behind the aligned block back to its
+    // region; shrinking keeps a large block where it stands.
+    if (BlockFlags(base) & kLargeBlockFlag)
+        heap.Reallocate(base, distance + size);
     WriteMark(block, {size, distance | static_cast<uint32_t>(kAlignedBlockFlag) << 24});
     return block;
 }

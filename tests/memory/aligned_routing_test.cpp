@@ -138,4 +138,15 @@ TEST(AlignedBlocks, FreeBlockBlockSizeAndReallocateOfANamedHeapTakeThem) {
     FreeBlock(base);
 }
 
+TEST(AlignedBlocks, ALargeBlockKeepsNoSlackBehindTheAlignedBlock) {
+    NH_Heap heap;
+    void* block = AllocateAligned(heap, 5000, 4096);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Address(block) % 4096, 0u);
+    const uintptr_t base = Address(AlignedBlockBase(block));
+    EXPECT_EQ(BlockSize(AlignedBlockBase(block)), Address(block) - base + 5000);
+    EXPECT_EQ(AlignedBlockRoom(block), 5000u);
+    FreeBlock(block);
+}
+
 } // namespace
