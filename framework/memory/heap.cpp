@@ -1,5 +1,6 @@
 #include "framework/memory/heap.h"
 
+#include "framework/memory/aligned_block.h"
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_list.h"
 #include "framework/memory/thread_cache.h"
@@ -291,6 +292,8 @@ void FreeBlock(void* block) {
 __attribute__((noinline)) void NH_Heap::FreeOtherwise(void* block) {
     if (!block)
         return;
+    if (IsAlignedBlock(block))
+        block = AlignedBlockBase(block);
     if (BlockFlags(block) & kLargeBlockFlag) {
         // A free block's links overwrite the owning heap.
         LargeBlockHeader* header = LargeHeaderOf(block);
@@ -336,6 +339,8 @@ void NH_Heap::GiveBackSlot(FreeSlot* slot) {
 }
 
 uint32_t BlockSize(const void* block) {
+    if (IsAlignedBlock(block))
+        return AlignedBlockSize(block);
     if (BlockFlags(block) & kLargeBlockFlag)
         return LargeHeaderOf(block)->requested;
     return SlotOf(block)->header.size;
@@ -344,6 +349,8 @@ uint32_t BlockSize(const void* block) {
 void* NH_Heap::Reallocate(void* block, uint32_t size) {
     if (!block)
         return Allocate(size);
+    if (IsAlignedBlock(block))
+        return ReallocateAligned(*this, block, size);
     if (BlockFlags(block) & kLargeBlockFlag) {
         LargeBlockHeader* header = LargeHeaderOf(block);
         return header->heap->ResizeLarge(header, size);

@@ -1,5 +1,7 @@
 #include "framework/memory/routing.h"
 
+#include "framework/memory/aligned_block.h"
+#include "framework/memory/chunk.h"
 #include "framework/memory/heap.h"
 #include "framework/memory/heap_bytes.h"
 #include "framework/memory/heap_memory.h"
@@ -33,6 +35,38 @@ void* CopyOfForeign(void* block, size_t size) {
         CopyBytes(size < readable ? size : readable, block, copy);
     }
     return copy;
+}
+
+bool IsPowerOfTwo(size_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+bool AlignedAt(const void* block, size_t alignment, size_t offset) {
+    return (reinterpret_cast<uintptr_t>(block) + offset) % alignment == 0;
+}
+
+// Whether a heap block can take `size` bytes where it stands: a shrink
+// always can, a slot grows within its class, a large block only by moving.
+bool ResizesInPlace(const void* block, size_t size) {
+    if (size <= BlockSize(block))
+        return true;
+    if (BlockFlags(block) & kLargeBlockFlag)
+        return false;
+    return size <= SizeClassTable[SlotOf(block)->header.sizeClass] - sizeof(SlotHeader);
+}
+
+// The Windows run time's aligned entry points and _expand, with their own
+// order of arguments.
+void* RuntimeAlignedMalloc(size_t size, size_t alignment) {
+    return RoutedAlignedMalloc(alignment, size);
+}
+
+void* RuntimeAlignedOffsetMalloc(size_t size, size_t alignment, size_t offset) {
+    return RoutedAlignedMalloc(alignment, size, offset);
+}
+
+void* RuntimeAlignedRealloc(void* block, size_t size, size_t alignment) {
+    return RoutedAlignedRealloc(block, size, alignment);
 }
 
 } // namespace
@@ -97,6 +131,57 @@ void* RoutedNew(size_t size) {
     return AllocateMemory(*CurrentHeap(), static_cast<uint32_t>(size));
 }
 
+void* RoutedAlignedMalloc(size_t alignment, size_t size, size_t offset) {
+    if (!IsPowerOfTwo(alignment))
+        return nullptr;
+    try {
+        return AllocateAligned(*CurrentHeap(), static_cast<uint32_t>(size),
+                               static_cast<uint32_t>(alignment), static_cast<uint32_t>(offset));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* RoutedAlignedNew(size_t size, size_t alignment) {
+    void* block = AllocateAligned(*CurrentHeap(), static_cast<uint32_t>(size),
+                                  static_cast<uint32_t>(alignment));
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* RoutedAlignedRealloc(void* block, size_t size, size_t alignment, size_t offset) {
+    if (!block)
+        return RoutedAlignedMalloc(alignment, size, offset);
+    if (size == 0) {
+        RoutedFree(block);
+        return nullptr;
+    }
+    if (!IsPowerOfTwo(alignment))
+        return nullptr;
+    const bool owned = Owned(block);
+    if (owned && IsAlignedBlock(block) && AlignedAt(block, alignment, offset) &&
+        ResizeAlignedInPlace(block, static_cast<uint32_t>(size)))
+        return block;
+    void* moved = RoutedAlignedMalloc(alignment, size, offset);
+    if (moved) {
+        const size_t old = owned ? RoutedSize(block) : ReadableFrom(block);
+        CopyBytes(static_cast<uint32_t>(size < old ? size : old), block, moved);
+        RoutedFree(block);
+    }
+    return moved;
+}
+
+void* RoutedExpand(void* block, size_t size) {
+    if (!block || !Owned(block))
+        return nullptr;
+    if (IsAlignedBlock(block))
+        return ResizeAlignedInPlace(block, static_cast<uint32_t>(size)) ? block : nullptr;
+    if (!ResizesInPlace(block, size))
+        return nullptr;
+    return CurrentHeap()->Reallocate(block, static_cast<uint32_t>(size));
+}
+
 void InstallAllocationRouting() {
     if (platform::AtomicLoad(&RoutingInstalled))
         return;
@@ -104,8 +189,10 @@ void InstallAllocationRouting() {
     if (RoutingInstalled)
         return;
     platform::AtomicStore(&RoutingInstalled, 1);
-    platform::RedirectRuntimeAllocation(
-        {RoutedMalloc, RoutedCalloc, RoutedFree, RoutedRealloc, RoutedSize});
+    platform::RedirectRuntimeAllocation({RoutedMalloc, RoutedCalloc, RoutedFree, RoutedRealloc,
+                                         RoutedSize, RuntimeAlignedMalloc,
+                                         RuntimeAlignedOffsetMalloc, RuntimeAlignedRealloc,
+                                         RoutedAlignedRealloc, RoutedFree, RoutedExpand});
 }
 
 bool AllocationRoutingInstalled() {

@@ -16,6 +16,22 @@ size_t RoutedSize(void* block);
 // operator new: no special case for 0; std::bad_alloc when the heap gives up.
 void* RoutedNew(size_t size);
 
+// The aligned allocations (posix_memalign, aligned_alloc, memalign, the
+// aligned operator new): a block whose address plus `offset` is a multiple of
+// `alignment`; null when that is not a power of two or there is no room. Size
+// 0 gives a valid block, as the C library's aligned allocations do. free,
+// realloc and the size query take these blocks like any other.
+void* RoutedAlignedMalloc(size_t alignment, size_t size, size_t offset = 0);
+// The aligned operator new: std::bad_alloc when the heap gives up.
+void* RoutedAlignedNew(size_t size, size_t alignment);
+// The block resized and still aligned, in place or moved (its contents
+// copied); null block and size 0 as realloc. Null when there is no room, the
+// block then being untouched.
+void* RoutedAlignedRealloc(void* block, size_t size, size_t alignment, size_t offset = 0);
+// _expand: the block resized where it stands, or null, the block then being
+// as it was. A foreign block is never resized.
+void* RoutedExpand(void* block, size_t size);
+
 // Puts the replacements in place of the run time's entry points, once.
 void InstallAllocationRouting();
 bool AllocationRoutingInstalled();

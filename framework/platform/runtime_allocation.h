@@ -12,6 +12,15 @@ struct AllocationEntryPoints {
     void (*release)(void* block);                       // free
     void* (*resize)(void* block, size_t size);          // realloc
     size_t (*sizeOf)(void* block);                      // _msize
+    // Entry points of the Windows run time alone, which do not all reach the
+    // five above: _aligned_malloc, _aligned_offset_malloc, _aligned_realloc,
+    // _aligned_offset_realloc, _aligned_free and _expand.
+    void* (*alignedAllocate)(size_t size, size_t alignment);
+    void* (*alignedOffsetAllocate)(size_t size, size_t alignment, size_t offset);
+    void* (*alignedResize)(void* block, size_t size, size_t alignment);
+    void* (*alignedOffsetResize)(void* block, size_t size, size_t alignment, size_t offset);
+    void (*alignedRelease)(void* block);
+    void* (*resizeInPlace)(void* block, size_t size);
 };
 
 // Makes the run time's own entry points continue in `replacements`, for every

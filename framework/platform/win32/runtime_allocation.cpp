@@ -10,7 +10,9 @@
 // The run time's entry points are redirected where they live, in the run
 // time's module, so that every caller in the process reaches the
 // replacements: the program, the static libraries in it, and other modules.
-// Each entry point's first five bytes become a relative jump.
+// Each entry point's first five bytes become a relative jump. The aligned
+// entry points and _expand are redirected too: the run time's own versions
+// reach its heap without passing through malloc, realloc and free.
 
 namespace platform {
 namespace {
@@ -57,6 +59,14 @@ bool RedirectRuntimeAllocation(const AllocationEntryPoints& replacements) {
         {"free", reinterpret_cast<const void*>(replacements.release), nullptr},
         {"realloc", reinterpret_cast<const void*>(replacements.resize), nullptr},
         {"_msize", reinterpret_cast<const void*>(replacements.sizeOf), nullptr},
+        {"_aligned_malloc", reinterpret_cast<const void*>(replacements.alignedAllocate), nullptr},
+        {"_aligned_offset_malloc",
+         reinterpret_cast<const void*>(replacements.alignedOffsetAllocate), nullptr},
+        {"_aligned_realloc", reinterpret_cast<const void*>(replacements.alignedResize), nullptr},
+        {"_aligned_offset_realloc", reinterpret_cast<const void*>(replacements.alignedOffsetResize),
+         nullptr},
+        {"_aligned_free", reinterpret_cast<const void*>(replacements.alignedRelease), nullptr},
+        {"_expand", reinterpret_cast<const void*>(replacements.resizeInPlace), nullptr},
     };
     // All entry points or none: a run time with some of them redirected would
     // free blocks it never handed out.
