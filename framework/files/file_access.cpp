@@ -51,6 +51,12 @@ void WriteMedia(TFileAccess& file, const void* data, uint32_t count) {
     PostError(MakeDefaultTarget(false), kWriteFailedMessage, 0);
 }
 
+// 18019 naming the partition for the two full-disk codes, 18003 otherwise.
+void ReportWriteFailure(const TFileAccess& file, int32_t code) {
+    ReportDiskFull(file.name, code);
+    PostError(MakeDefaultTarget(false), kWriteFailedMessage, code);
+}
+
 } // namespace
 
 TFileAccess::TFileAccess() {
@@ -71,27 +77,30 @@ bool TFileAccess::Open(const TFileName& fileName, platform::FileOpenMode mode, u
     flags = openFlags;
     position = 0;
     logicalEnd = 0;
+    lengthAtOpen = 0;
+    writtenEnd = 0;
     pendingWrites = 0;
     handle = UsesMediaHandle() ? platform::OpenMediaFile(name.Text(), mode)
                                : platform::OpenFile(name.Text(), mode);
+    if (IsOpen() && !UsesMediaHandle() && !platform::QueryFileLength(handle, &lengthAtOpen))
+        lengthAtOpen = 0;
     return IsOpen();
 }
 
 void TFileAccess::Close() {
     if (!IsOpen())
         return;
-    struct HandleCloser {
-        TFileAccess& file;
-        ~HandleCloser() {
-            delete file.currentWriteBuffer;
-            file.currentWriteBuffer = nullptr;
-            if (file.UsesMediaHandle())
-                platform::CloseMediaFile(file.handle);
-            else
-                platform::CloseFile(file.handle);
-            file.handle = platform::kNoFile;
-        }
-    } closer{*this};
+    try {
+        FinishWriting();
+    } catch (...) {
+        ReleaseHandle(); // the first report stands
+        throw;
+    }
+    if (!ReleaseHandle())
+        ReportWriteFailure(*this, platform::LastErrorCode());
+}
+
+void TFileAccess::FinishWriting() {
     WriteBuffered(*this, nullptr, 0);
     idleEvent.Wait();
     // A buffer that failed after it was handed over is reported here, or
@@ -101,15 +110,29 @@ void TFileAccess::Close() {
     CutZeroFill();
 }
 
-// Only a tail shorter than a page past the logical end is zero fill; a longer
-// one is data the file held before.
+// A media handle's close writes what its buffer still holds: false when that
+// did not reach the file.
+bool TFileAccess::ReleaseHandle() {
+    delete currentWriteBuffer;
+    currentWriteBuffer = nullptr;
+    bool kept = true;
+    if (UsesMediaHandle())
+        kept = platform::CloseMediaFile(handle);
+    else
+        platform::CloseFile(handle);
+    handle = platform::kNoFile;
+    return kept;
+}
+
+// The zero fill lies between the logical end and the end of what this object
+// wrote; below the length at open the bytes are the file's own.
 void TFileAccess::CutZeroFill() {
     if (UsesMediaHandle() || !IsUnbuffered() || !(flags & kTrackLogicalEnd))
         return;
+    const int64_t dataEnd = logicalEnd > lengthAtOpen ? logicalEnd : lengthAtOpen;
     int64_t length = 0;
-    if (platform::QueryFileLength(handle, &length) && length > logicalEnd &&
-        length - logicalEnd < SystemPageSize())
-        platform::SetFileLength(handle, logicalEnd);
+    if (platform::QueryFileLength(handle, &length) && length > dataEnd && length <= writtenEnd)
+        platform::SetFileLength(handle, dataEnd);
 }
 
 bool Read(TFileAccess& file, void* const* where, int32_t count, bool report, int32_t* got) {
@@ -156,17 +179,16 @@ void Write(TFileAccess& file, void* data, uint32_t count, bool viaBuffer) {
         BlockZero(static_cast<uint8_t*>(data) + count, static_cast<int32_t>(transfer - count));
     }
     uint32_t written = 0;
-    if (!platform::WriteFile(file.handle, data, transfer, &written)) {
-        const int32_t code = platform::LastErrorCode();
-        ReportDiskFull(file.name, code);
-        PostError(MakeDefaultTarget(false), kWriteFailedMessage, code);
-    }
+    if (!platform::WriteFile(file.handle, data, transfer, &written))
+        ReportWriteFailure(file, platform::LastErrorCode());
     if (file.flags & TFileAccess::kTrackLogicalEnd) {
         const int64_t end = file.position + (count < written ? count : written);
         if (end > file.logicalEnd)
             file.logicalEnd = end;
     }
     file.position += static_cast<int64_t>(written);
+    if (file.position > file.writtenEnd)
+        file.writtenEnd = file.position;
 }
 
 int64_t Seek(TFileAccess& file, int64_t offset) {

@@ -7,7 +7,8 @@
 // asks for the count rounded up to a page and a write zero-fills the rest of
 // its last page, so the caller's buffer must hold the rounded count. With
 // kTrackLogicalEnd the file also keeps the end of the data it was asked to
-// write, zero fill excluded, and Close cuts the file back to it.
+// write, zero fill excluded, and Close cuts off the zero fill that this
+// object wrote past it, never what the file held when it was opened.
 //
 // Reports are thrown as TException (catalogue 18002 for reads, 18003 for
 // writes, 18019 naming the partition for a full disk); after a thrown report
@@ -44,9 +45,11 @@ public:
     bool Open(const TFileName& fileName, platform::FileOpenMode mode, uint32_t openFlags);
     // Writes the current write buffer, waits until none of the file's
     // buffers is queued, cuts the zero fill of unbuffered writes back to the
-    // logical end and closes the handle. The handle is closed also when the
-    // final write throws, and on a file whose background write failed, which
-    // reports a full disk, also when the failed write was the last one.
+    // logical end (or to the length at open, when that is larger) and closes
+    // the handle. The handle is closed also when the final write throws, and
+    // on a file whose background write failed, which reports a full disk,
+    // also when the failed write was the last one. A media handle whose
+    // buffered data did not reach the file reports it as a write does.
     void Close();
     bool IsOpen() const { return handle != platform::kNoFile; }
 
@@ -63,10 +66,14 @@ public:
     int32_t pendingWrites = 0; // queued buffers; kFailedWrites after a failed one
     TFileWriteBuffer* currentWriteBuffer = nullptr;
     int64_t logicalEnd = 0;
+    int64_t lengthAtOpen = 0; // what the file held before this object wrote
+    int64_t writtenEnd = 0;   // the end of everything written, zero fill included
 
     static constexpr int32_t kFailedWrites = -1;
 
 private:
+    void FinishWriting();
+    bool ReleaseHandle();
     void CutZeroFill();
 };
 

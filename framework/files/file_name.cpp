@@ -2,8 +2,6 @@
 
 #include "framework/strings/string_compare.h"
 
-#include <cctype>
-
 TFileName::TFileName(const char* narrow) : TStringEx<WideChar>(TString<WideChar>(narrow)) {}
 
 TFileName::TFileName(const WideChar* folder, const WideChar* component)
@@ -45,18 +43,22 @@ uint32_t TFileName::Hash() const {
     return NameHash(*this);
 }
 
+// Each unit is folded as the no-case comparison folds it, so that names equal
+// in that comparison hash alike, and then written in upper case when the
+// fold gives an ASCII letter, as the narrow upper-case mapping of the bytes
+// did before: an ASCII name keeps that hash.
 uint32_t TFileName::NameHash(const TString<WideChar>& text) {
     uint32_t hash = 0;
     const WideChar* units = text.Text();
     for (int32_t i = 0; i < text.Length(); ++i) {
-        const auto unit = static_cast<uint16_t>(units[i]);
-        // The bytes in memory order, low byte first; each upper-cased byte
-        // counts as a signed 8-bit value.
-        const int bytes[2] = {unit & 0xFF, unit >> 8};
-        for (int byte : bytes) {
-            auto upper = static_cast<int8_t>(std::toupper(byte));
-            hash = (hash << 2) ^ static_cast<uint32_t>(static_cast<int32_t>(upper));
-        }
+        auto unit = static_cast<uint16_t>(FoldNoCase(units[i]));
+        if (unit >= 'a' && unit <= 'z')
+            unit = static_cast<uint16_t>(unit - 'a' + 'A');
+        // The bytes in memory order, low byte first, each as a signed 8-bit
+        // value.
+        for (int byte : {unit & 0xFF, unit >> 8})
+            hash = (hash << 2) ^
+                   static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
     }
     return hash;
 }

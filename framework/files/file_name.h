@@ -88,8 +88,9 @@ public:
     // RemoveExtension does; an empty text stays empty.
     static void SetExtension(TString<WideChar>& text, const WideChar* list,
                              const WideChar* extension);
-    // Hash of the text's bytes under the locale's narrow upper-case mapping:
-    // texts that differ only in the case of ASCII letters hash alike.
+    // Hash of the text's bytes, each unit folded as the no-case comparison
+    // folds it: names that compare equal ignoring case hash alike. An ASCII
+    // letter counts in upper case.
     static uint32_t NameHash(const TString<WideChar>& text);
 };
 

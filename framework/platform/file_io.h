@@ -44,12 +44,14 @@ void CloseFile(FileHandle file);
 
 // The media-file interface: the file is opened with the system's buffering
 // for it, reads and writes report the bytes moved or -1, a seek the new
-// position or -1.
+// position or -1. Written data may wait in the buffer until a seek or the
+// close; the close gives false, with the reason in the last error code, when
+// any of it did not reach the file.
 FileHandle OpenMediaFile(const WideChar* name, FileOpenMode mode);
 int32_t MediaRead(FileHandle file, void* data, int32_t count);
 int32_t MediaWrite(FileHandle file, const void* data, int32_t count);
 int32_t MediaSeek(FileHandle file, int32_t offset);
-void CloseMediaFile(FileHandle file);
+bool CloseMediaFile(FileHandle file);
 
 int32_t LastErrorCode();
 void ClearLastError();

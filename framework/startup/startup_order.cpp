@@ -117,9 +117,11 @@ StartupStep<InstallOutOfMemoryHandler, NothingToUndo> gOutOfMemoryHandler;
 KV_STAGE_MARK(OutOfMemoryHandlers)
 
 // 12. The start-up thread's identifier, the default AException and its
-// empty text.
+// empty text. The default is kept to the end of the process, for records
+// made late in the exit.
 KV_STARTUP(DefaultException) StartupStep<RecordStartupThread, NothingToUndo> gStartupThread;
-KV_STARTUP(DefaultException) AException AException::sDefault{DefaultTag{}};
+KV_STARTUP(DefaultException)
+StartupStep<AException::MakeDefault, NothingToUndo> gDefaultException;
 KV_STAGE_MARK(DefaultException)
 
 // 13. The runtime context: the thread-local slot with the start-up thread's

@@ -12,10 +12,6 @@ int32_t CompareNarrow(const TString<char>& first, const TString<char>& second, b
                             MultiByteText(leads, second.Text(), second.Length()), foldCase);
 }
 
-uint32_t FoldLower(WideChar unit) {
-    return static_cast<uint16_t>(std::towlower(static_cast<std::wint_t>(unit)));
-}
-
 template <typename Fold>
 int32_t CompareWide(const TString<WideChar>& first, const TString<WideChar>& second, Fold fold) {
     const WideChar* a = first.Text();
@@ -47,5 +43,10 @@ int32_t CompareNoCase(const TString<char>& first, const TString<char>& second) {
 }
 
 int32_t CompareNoCase(const TString<WideChar>& first, const TString<WideChar>& second) {
-    return CompareWide(first, second, FoldLower);
+    return CompareWide(first, second,
+                       [](WideChar unit) { return uint32_t{uint16_t(FoldNoCase(unit))}; });
+}
+
+WideChar FoldNoCase(WideChar unit) {
+    return static_cast<WideChar>(std::towlower(static_cast<std::wint_t>(unit)));
 }

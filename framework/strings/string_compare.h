@@ -13,3 +13,7 @@ int32_t CompareOrdinal(const TString<WideChar>& first, const TString<WideChar>& 
 // insensitive search folds to upper case instead.)
 int32_t CompareNoCase(const TString<char>& first, const TString<char>& second);
 int32_t CompareNoCase(const TString<WideChar>& first, const TString<WideChar>& second);
+
+// A wide unit as the no-case comparison sees it: two texts compare equal
+// exactly when their units fold alike.
+WideChar FoldNoCase(WideChar unit);

@@ -11,14 +11,25 @@ namespace {
 template <typename CharT> constexpr CharT kBlanks[] = {' ', '\t', 0};
 constexpr WideChar kNoSeparators[] = {0};
 
+// Characters before the first zero, or before `extent`.
+int32_t BoundedLength(const WideChar* text, int32_t extent) {
+    int32_t length = 0;
+    while (length < extent && text[length] != 0)
+        ++length;
+    return length;
+}
+
 // Characters of a list of zero-terminated items ended by an empty item, up
-// to the last item's terminator.
-int32_t ItemListLength(const WideChar* text) {
+// to the last item's terminator; the list also ends at `extent`, where the
+// text ends, and nothing at or past it is read.
+int32_t ItemListLength(const WideChar* text, int32_t extent) {
     int32_t end = 0;
     for (;;) {
-        int32_t item = TextLength(text + end);
+        int32_t item = BoundedLength(text + end, extent - end);
         if (item == 0)
             return end == 0 ? 0 : end - 1;
+        if (item == extent - end)
+            return extent;
         end += item + 1;
     }
 }
@@ -54,18 +65,32 @@ void SplitCounted(TDoubleList& target, const WideChar* text, int32_t length,
     }
 }
 
+// An empty set reads an item list, any other set (or none) one text.
+void SplitWithin(TDoubleList& target, const WideChar* text, int32_t extent,
+                 const WideChar* separators, bool trim) {
+    target.DeleteAll();
+    if (!text || extent <= 0)
+        return;
+    if (separators && *separators == 0)
+        SplitCounted(target, text, ItemListLength(text, extent), kNoSeparators, trim);
+    else
+        SplitCounted(target, text, BoundedLength(text, extent),
+                     separators ? separators : kNoSeparators, trim);
+}
+
 } // namespace
 
 void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim) {
-    target.DeleteAll();
-    if (text)
-        SplitCounted(target, text, TextLength(text), separators ? separators : kNoSeparators, trim);
+    SplitWithin(target, text, kStringEnd, separators, trim);
+}
+
+void SplitToList(TDoubleList& target, const WideChar* text, int32_t extent,
+                 const WideChar* separators, bool trim) {
+    SplitWithin(target, text, extent, separators, trim);
 }
 
 void SplitItemList(TDoubleList& target, const WideChar* items, bool trim) {
-    target.DeleteAll();
-    if (items)
-        SplitCounted(target, items, ItemListLength(items), kNoSeparators, trim);
+    SplitWithin(target, items, kStringEnd, kNoSeparators, trim);
 }
 
 void SplitPath(TDoubleList& target, const char* text) {

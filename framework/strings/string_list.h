@@ -33,15 +33,21 @@ template <typename CharT> void ReleaseStrings(TSlotSequence& list) {
     list.Clear(true);
 }
 
-// Cuts the zero-terminated `text` into the maximal runs of characters not in
-// `separators`, one LString<WideChar> each; with `trim`, blanks (space, tab)
-// are trimmed from both ends and pieces left empty are dropped. A null or
-// empty separator set separates nothing: the whole text is one piece. The
-// text is never read past its terminator.
+// Cuts `text` into pieces, one LString<WideChar> each; with `trim`, blanks
+// (space, tab) are trimmed from both ends and pieces left empty are dropped.
+// With a non-empty separator set the zero-terminated text is cut into the
+// maximal runs of characters not in the set. With an empty set the text is a
+// list of zero-terminated items ended by an empty item (two zeros in a row):
+// a, b, 0, c, d, 0, 0 gives 'ab' and 'cd'. A null set separates nothing: the
+// text up to its zero is one piece, and nothing past that zero is read.
 void SplitToList(TDoubleList& target, const WideChar* text, const WideChar* separators, bool trim);
 
-// Cuts a list of zero-terminated items ended by an empty item (two zeros in
-// a row), one LString<WideChar> per item, trimmed as by SplitToList.
+// The same on a text of which only the first `extent` characters may be
+// read: the text, or the item list, also ends there.
+void SplitToList(TDoubleList& target, const WideChar* text, int32_t extent,
+                 const WideChar* separators, bool trim);
+
+// SplitToList with the empty separator set: the items of an item list.
 void SplitItemList(TDoubleList& target, const WideChar* items, bool trim);
 
 // Cuts a '/'-separated narrow path into its trimmed, non-empty pieces, one

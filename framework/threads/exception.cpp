@@ -1,5 +1,7 @@
 #include "framework/threads/exception.h"
 
+#include <new>
+
 TSharedText::TSharedText(const TNarrowString& text)
     : holder_(NewInStringHeap<TNarrowString>(text)) {}
 
@@ -26,18 +28,31 @@ TSharedText TSharedText::DuplicateOf(const TSharedText& other) {
     return TSharedText(NewInStringHeap<TNarrowString>(other.holder_->Duplicate()));
 }
 
-// Built from the shared empty string in the start-up stage after the
-// out-of-memory handler. A record made before it, or after it is gone at
-// exit, shares the empty string directly.
+namespace {
+
+// The default record, built in place at start-up and never destroyed: its
+// destructor would free the text's holder, which a record made later in the
+// exit would then read.
+alignas(AException) unsigned char gDefaultStorage[sizeof(AException)];
+const AException* gDefault = nullptr;
+
+} // namespace
 
 AException::AException(DefaultTag) : text_(TNarrowString()) {}
 
-AException::AException() : text_(sDefault.text_.Get() ? *sDefault.text_.Get() : TNarrowString()) {}
+// A record made before the default is built shares the empty string directly.
+AException::AException() : text_(gDefault ? *gDefault->Text() : TNarrowString()) {}
 
 AException::AException(const AException&) : AException() {}
 
+void AException::MakeDefault() {
+    if (!gDefault)
+        gDefault = ::new (gDefaultStorage) AException(DefaultTag{});
+}
+
 const AException& AException::Default() {
-    return sDefault;
+    MakeDefault();
+    return *gDefault;
 }
 
 TException::TException(const char* message, int32_t code)

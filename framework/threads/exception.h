@@ -48,11 +48,15 @@ public:
 
     // The process-wide default, whose text is the shared empty string.
     static const AException& Default();
+    // Builds the default, a start-up step; nothing when it is built. It lives
+    // in storage that is never destroyed and keeps its text to the end of
+    // the process, like the empty string it shares, so that records made
+    // after the last teardowns still find it.
+    static void MakeDefault();
 
 private:
     struct DefaultTag {};
     explicit AException(DefaultTag);
-    static AException sDefault;
 
     TSharedText text_;
 };

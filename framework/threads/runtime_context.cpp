@@ -9,6 +9,8 @@
 #include "framework/threads/quiet_threads.h"
 #include "framework/threads/thread_context.h"
 
+#include <new>
+
 namespace {
 
 enum Step : int32_t { kNothing, kSlot, kPool, kReader, kWriter, kQuietThreads };
@@ -94,10 +96,13 @@ void TRuntimeContext::TearDown() {
 namespace {
 
 // Made at its first use, so that a start-up object of any translation unit
-// may start it; its own end at exit finds it stopped already.
+// may start it, in storage that is never destroyed: after its teardown at
+// exit it stays a stopped context, so that a block given back later goes
+// straight to the system and a block asked for is refused.
 TRuntimeContext& TheProcessContext() {
-    static TRuntimeContext context;
-    return context;
+    alignas(TRuntimeContext) static unsigned char storage[sizeof(TRuntimeContext)];
+    static TRuntimeContext* const context = new (storage) TRuntimeContext;
+    return *context;
 }
 
 } // namespace

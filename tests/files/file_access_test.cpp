@@ -110,6 +110,50 @@ TEST(FileAccess, UnbufferedWritesFillTheirLastPageWithZerosAndTrackTheLogicalEnd
     }
 }
 
+struct ExistingFileCase {
+    uint32_t length; // of the file before it is opened
+    int64_t offset;  // of the one write, when there is one
+    uint32_t count;
+    uint64_t size; // after Close
+};
+
+// Close cuts only the zero fill written past the data, never bytes the file
+// held before it was opened.
+TEST(FileAccess, CloseKeepsWhatTheFileHeldBefore) {
+    const ExistingFileCase cases[] = {
+        {100, 0, 0, 100},        // nothing written
+        {5000, 0, 4096, 5000},   // a whole page into a longer file
+        {5000, 4096, 100, 5000}, // the fill reaches past the old end
+        {100, 0, 5000, 5000},    // the fill past the new data goes
+        {0, 0, 5000, 5000},
+    };
+    for (const ExistingFileCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " " << c.offset << " " << c.count);
+        ScratchFile scratch("existing");
+        std::vector<uint8_t> data(16384);
+        FillPattern(data.data(), c.length, 0, 5);
+        {
+            TFileAccess creator;
+            ASSERT_TRUE(creator.Open(scratch.Name(), FileOpenMode::Create, 0));
+            Write(creator, data.data(), c.length, false);
+        }
+        TFileAccess file;
+        ASSERT_TRUE(file.Open(scratch.Name(), FileOpenMode::ReadWrite,
+                              TFileAccess::kUnbuffered | TFileAccess::kTrackLogicalEnd));
+        EXPECT_EQ(file.lengthAtOpen, c.length);
+        ASSERT_EQ(Seek(file, c.offset), c.offset);
+        std::vector<uint8_t> written(16384, 0xEE);
+        Write(file, written.data(), c.count, false);
+        file.Close();
+        EXPECT_EQ(scratch.Size(), c.size);
+        // The old bytes past the written pages are still there.
+        const uint64_t keptFrom = RoundUpToPage(static_cast<uint32_t>(c.offset + c.count));
+        if (c.count == 0 || keptFrom >= c.length)
+            continue;
+        ExpectFileHoldsPattern(scratch, c.size, 5, keptFrom);
+    }
+}
+
 TEST(FileAccess, UnbufferedReadsAskForWholePages) {
     ScratchFile scratch("read_rounding");
     std::vector<uint8_t> data(16384);
@@ -247,6 +291,49 @@ TEST(FileAccess, AWriteToAFullDeviceReportsAFullDisk) {
     EXPECT_EQ(report.Code(), 112);
     EXPECT_EQ(MessageOf(report), CatalogueText(18019, kFullDevicePartition));
     EXPECT_EQ(file.position, 0);
+}
+
+struct LostMediaWriteCase {
+    const char* device; // null: a file opened for reading
+    int32_t message;
+};
+
+// The media interface keeps a small write in its buffer: a write that does
+// not reach the file may show only when the buffer goes to the file, at the
+// close. It is reported by then, as for a file handle. (The Windows build's
+// media interface opens no device, such as the full one.)
+TEST(FileAccess, AMediaWriteThatDoesNotReachTheFileIsReportedByCloseAtTheLatest) {
+    const LostMediaWriteCase cases[] = {
+#if !defined(_WIN32)
+        {kFullDevice, 18019},
+#endif
+        {nullptr, 18003},
+    };
+    for (const LostMediaWriteCase& c : cases) {
+        SCOPED_TRACE(c.device ? c.device : "a file opened for reading");
+        ScratchFile scratch("media_read_only");
+        if (!c.device) {
+            TFileAccess creator;
+            ASSERT_TRUE(creator.Open(scratch.Name(), FileOpenMode::Create, 0));
+        }
+        TFileAccess file;
+        ASSERT_TRUE(file.Open(c.device ? TFileName(c.device) : scratch.Name(),
+                              c.device ? FileOpenMode::ReadWrite : FileOpenMode::Read,
+                              TFileAccess::kMediaHandle));
+        std::vector<uint8_t> data(100, 1);
+        TException report = ReportOf([&] {
+            Write(file, data.data(), 100, false);
+            file.Close();
+        });
+        if (c.device) {
+            EXPECT_EQ(report.Code(), 112);
+            EXPECT_EQ(MessageOf(report), CatalogueText(18019, kFullDevicePartition));
+        } else {
+            EXPECT_EQ(MessageOf(report), GetMessageText(18003));
+        }
+        file.Close();
+        EXPECT_FALSE(file.IsOpen());
+    }
 }
 
 TEST(FileAccess, AnotherWriteFailureReportsItsCode) {

@@ -1,11 +1,14 @@
 #include "framework/files/file_name.h"
 
 #include "framework/memory/ownership_map.h"
+#include "framework/objects/flex_hash_map.h"
+#include "framework/strings/string_compare.h"
 #include "test_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 #include <string>
 
 namespace {
@@ -182,6 +185,67 @@ TEST(TFileName, NameHashOfTheTextBytes) {
               TFileName::NameHash(TWide(KV_WIDE("c:\\apps\\korvane.exe"))));
     EXPECT_NE(TFileName::NameHash(TWide(KV_WIDE("a.wav"))),
               TFileName::NameHash(TWide(KV_WIDE("b.wav"))));
+}
+
+// The user's locale of a desktop, with case mapping beyond ASCII, for a
+// scope; the locale before is restored.
+class UserLocale {
+public:
+    UserLocale() : before_(std::setlocale(LC_ALL, nullptr)) {
+        for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"})
+            if (std::setlocale(LC_ALL, name)) {
+                name_ = name;
+                return;
+            }
+    }
+    ~UserLocale() { std::setlocale(LC_ALL, before_.c_str()); }
+    const char* Name() const { return name_; }
+
+private:
+    std::string before_;
+    const char* name_ = nullptr;
+};
+
+// Names that the no-case comparison calls equal enter a map with mapFlag 1
+// as one key, so they must hash alike.
+TEST(TFileName, NamesEqualIgnoringCaseHashAlike) {
+    UserLocale locale;
+    if (!locale.Name())
+        GTEST_SKIP() << "no user locale with case mapping beyond ASCII";
+    const struct {
+        const WideChar* first;
+        const WideChar* second;
+    } cases[] = {
+        {KV_WIDE("\u00E4"), KV_WIDE("\u00C4")},
+        {KV_WIDE("C:\\Take \u00C4.wav"), KV_WIDE("c:\\take \u00E4.WAV")},
+        {KV_WIDE("\u212A"), KV_WIDE("k")}, // the Kelvin sign
+        {KV_WIDE("\u0416"), KV_WIDE("\u0436")},
+    };
+    const TFileName lower = Named(cases[0].first);
+    const TFileName upper = Named(cases[0].second);
+    ASSERT_TRUE(lower.IsEqual(&upper, 1)) << locale.Name();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ShowName(c.first) + " " + locale.Name());
+        const TFileName first = Named(c.first);
+        const TFileName second = Named(c.second);
+        const bool equal = first.IsEqual(&second, 1); // the Kelvin sign by the locale
+        if (equal)
+            EXPECT_EQ(first.Hash(), second.Hash());
+        TFlexHashMapImp map;
+        auto* entered = new TFileName(first);
+        ASSERT_EQ(map.Insert(entered), entered);
+        TFileName again(second);
+        EXPECT_EQ(map.Insert(&again) == entered, equal);
+        EXPECT_EQ(map.Count(), equal ? 1 : 2);
+        if (map.Count() == 2)
+            map.Remove(&again); // the caller's
+    }
+    // Every unit hashes as the unit it folds to.
+    for (uint32_t unit = 1; unit < 0x10000; ++unit) {
+        const WideChar text[] = {static_cast<WideChar>(unit), 0};
+        const WideChar folded[] = {FoldNoCase(text[0]), 0};
+        ASSERT_EQ(TFileName::NameHash(TWide(text)), TFileName::NameHash(TWide(folded))) << unit;
+    }
 }
 
 TEST(TFileName, ToFolderKeepsTheFolder) {

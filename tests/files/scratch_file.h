@@ -80,14 +80,17 @@ inline int64_t FirstPatternMismatch(const uint8_t* data, uint32_t count, uint64_
             return static_cast<int64_t>(offset + i);
 }
 
-// Checks the whole file against the pattern, a block at a time.
-inline void ExpectFileHoldsPattern(const ScratchFile& scratch, uint64_t size, uint32_t seed) {
+// Checks the file from `from` to its end against the pattern, a block at a
+// time.
+inline void ExpectFileHoldsPattern(const ScratchFile& scratch, uint64_t size, uint32_t seed,
+                                   int64_t from = 0) {
     ASSERT_EQ(scratch.Size(), size);
     TFileAccess file;
     ASSERT_TRUE(file.Open(scratch.Name(), platform::FileOpenMode::Read, 0));
+    ASSERT_EQ(Seek(file, from), from);
     std::vector<uint8_t> block(4 * 1024 * 1024);
     void* data = block.data();
-    for (uint64_t offset = 0; offset < size;) {
+    for (uint64_t offset = static_cast<uint64_t>(from); offset < size;) {
         int32_t got = 0;
         ASSERT_TRUE(Read(file, &data, static_cast<int32_t>(block.size()), true, &got));
         ASSERT_GT(got, 0);

@@ -1,8 +1,8 @@
 // Fuzz target of the splitters and of MakeIndexedName. The first byte picks
-// the separator set and the trim flag; the rest is the text, in a block of
-// exactly its size with the terminators it needs (one for a text, two for an
-// item list). Without trimming the items put together are the text without
-// its separators.
+// the separator set, the trim flag and the form; the rest is the text, in a
+// block of exactly its size with the terminators it needs (one for a text,
+// two for an item list, none for a text of known extent). Without trimming
+// the items put together are the text without its separators.
 
 #include "framework/strings/lstring.h"
 #include "framework/strings/string_list.h"
@@ -39,12 +39,15 @@ void FuzzSplitToList(uint8_t control, const uint8_t* data, size_t size) {
     static const WideChar* const kSets[] = {KV_WIDE("|"), KV_WIDE(""), KV_WIDE(" ,;"), nullptr};
     const WideChar* separators = kSets[control & 3];
     bool trim = (control & 4) != 0;
-    bool itemList = (control & 8) != 0;
+    bool itemList = (control & 8) != 0 || (separators && *separators == 0);
+    bool counted = (control & 16) != 0;
     size_t units = size / 2;
-    std::unique_ptr<WideChar[]> text = WideText(data, units, itemList ? 2 : 1);
+    std::unique_ptr<WideChar[]> text = WideText(data, units, counted ? 0 : itemList ? 2 : 1);
 
     TDoubleList list;
-    if (itemList)
+    if (counted)
+        SplitToList(list, text.get(), static_cast<int32_t>(units), separators, trim);
+    else if (control & 8)
         SplitItemList(list, text.get(), trim);
     else
         SplitToList(list, text.get(), separators, trim);

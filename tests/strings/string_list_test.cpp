@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,11 +54,10 @@ TEST(SplitToList, SeparatorSetsAndTrimming) {
     ExpectSplits(cases);
 }
 
-TEST(SplitToList, WithoutSeparatorsTheWholeTextIsOnePieceReadToItsOneTerminator) {
+TEST(SplitToList, WithoutASeparatorSetTheWholeTextIsOnePieceReadToItsOneTerminator) {
     // Each text in a heap block of exactly its size: a read past the
     // terminator is the sanitizer's to see.
     const SplitCase cases[] = {
-        {KV_WIDE("ab"), KV_WIDE(""), false, {"ab"}},
         {KV_WIDE("a|b"), nullptr, false, {"a|b"}},
         {KV_WIDE(" x "), nullptr, true, {"x"}},
         {KV_WIDE(""), nullptr, false, {}},
@@ -70,6 +71,8 @@ TEST(SplitToList, WithoutSeparatorsTheWholeTextIsOnePieceReadToItsOneTerminator)
     }
 }
 
+// With the empty separator set, SplitToList reads an item list as
+// SplitItemList does.
 TEST(SplitItemList, ReadsZeroTerminatedItemsEndedByAnEmptyOne) {
     struct Case {
         std::vector<WideChar> items;
@@ -87,11 +90,41 @@ TEST(SplitItemList, ReadsZeroTerminatedItemsEndedByAnEmptyOne) {
         TDoubleList list;
         SplitItemList(list, c.items.data(), c.trim);
         EXPECT_EQ(Items<WideChar>(list), c.pieces);
+        SplitToList(list, c.items.data(), KV_WIDE(""), c.trim);
+        EXPECT_EQ(Items<WideChar>(list), c.pieces);
     }
     TDoubleList list;
     SplitItemList(list, cases[0].items.data(), false);
     SplitItemList(list, nullptr, false);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Texts of a known extent in blocks of exactly that size, without the
+// terminators: nothing past the extent is read.
+TEST(SplitToList, ATextOfKnownExtentEndsThere) {
+    struct Case {
+        std::vector<WideChar> text;
+        const WideChar* separators;
+        Strings pieces;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 0, 'c', 'd'}, KV_WIDE(""), {"ab", "cd"}},
+        {{'a', 'b', 0}, KV_WIDE(""), {"ab"}},
+        {{'a', 0, 0, 'b'}, KV_WIDE(""), {"a"}},
+        {{'a', '|', 'b'}, KV_WIDE("|"), {"a", "b"}},
+        {{'a', 0, '|', 'b'}, KV_WIDE("|"), {"a"}},
+        {{'x', ' '}, nullptr, {"x "}},
+        {{'x'}, nullptr, {"x"}},
+    };
+    for (const Case& c : cases) {
+        auto exact = std::make_unique<WideChar[]>(c.text.size());
+        std::copy(c.text.begin(), c.text.end(), exact.get());
+        TDoubleList list;
+        SplitToList(list, exact.get(), static_cast<int32_t>(c.text.size()), c.separators, false);
+        EXPECT_EQ(Items<WideChar>(list), c.pieces);
+        SplitToList(list, exact.get(), 0, c.separators, false);
+        EXPECT_EQ(list.Count(), 0);
+    }
 }
 
 TEST(SplitToList, TheTargetIsEmptiedFirst) {

@@ -64,16 +64,27 @@ enum class Direction { None, Reading, Writing };
 struct MediaStream {
     FILE* stream;
     Direction last = Direction::None;
+    int lostCode = 0; // why written data did not reach the file, once it did not
 };
 
 MediaStream* AsMedia(FileHandle file) {
     return reinterpret_cast<MediaStream*>(file);
 }
 
+// Written data still in the buffer goes to the file. A seek or a close would
+// flush it too, but their result does not tell a lost write from another
+// failure; the first loss is kept for the close to report.
+void FlushWritten(MediaStream* media) {
+    if (media->last == Direction::Writing && fflush(media->stream) != 0 && media->lostCode == 0)
+        media->lostCode = errno;
+}
+
 // A stream may change direction only after a seek.
 void TurnTo(MediaStream* media, Direction direction) {
-    if (media->last != direction && media->last != Direction::None)
+    if (media->last != direction && media->last != Direction::None) {
+        FlushWritten(media);
         fseeko64(media->stream, 0, SEEK_CUR);
+    }
     media->last = direction;
 }
 
@@ -183,16 +194,22 @@ int32_t MediaWrite(FileHandle file, const void* data, int32_t count) {
 
 int32_t MediaSeek(FileHandle file, int32_t offset) {
     MediaStream* media = AsMedia(file);
+    FlushWritten(media);
     media->last = Direction::None;
     if (offset < 0 || fseeko64(media->stream, offset, SEEK_SET) != 0)
         return -1;
     return static_cast<int32_t>(ftello64(media->stream));
 }
 
-void CloseMediaFile(FileHandle file) {
+bool CloseMediaFile(FileHandle file) {
     MediaStream* media = AsMedia(file);
-    fclose(media->stream);
+    FlushWritten(media);
+    int code = media->lostCode;
+    if (fclose(media->stream) != 0 && code == 0)
+        code = errno;
     delete media;
+    errno = code;
+    return code == 0;
 }
 
 int32_t LastErrorCode() {

@@ -105,8 +105,18 @@ int32_t MediaSeek(FileHandle file, int32_t offset) {
     return mmioSeek(AsMedia(file), offset, SEEK_SET);
 }
 
-void CloseMediaFile(FileHandle file) {
-    mmioClose(AsMedia(file), 0);
+// The flush first, so that its failure can be told: some implementations of
+// the interface let the flush succeed when the buffer's write failed and
+// leave only the system's reason behind in the last error code.
+bool CloseMediaFile(FileHandle file) {
+    SetLastError(0);
+    const MMRESULT flushed = mmioFlush(AsMedia(file), 0);
+    const DWORD code = GetLastError();
+    const bool closed = mmioClose(AsMedia(file), 0) == MMSYSERR_NOERROR;
+    if (flushed == MMSYSERR_NOERROR && code == 0)
+        return closed;
+    SetLastError(code);
+    return false;
 }
 
 int32_t LastErrorCode() {
