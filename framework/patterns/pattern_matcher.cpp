@@ -110,7 +110,7 @@ int32_t MatchPattern(CaptureCallback callback, const PatternHandle& handle, int3
     int32_t result = -1;
     if (pattern->valid && text && IsSearchMode(mode)) {
         if (pattern->HasCaptures()) {
-            BacktrackingEngine engine(*pattern, text, TextLength(text), callback, userValue);
+            BacktrackingEngine engine(*pattern, text, callback, userValue);
             CaptureAttempts attempts(engine);
             result = ModeRunner<CaptureAttempts>(attempts, text, callback, userValue, false)
                          .Run(mode, start);
