@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -94,31 +95,59 @@ const char* ElementEnd(const char* element) {
 // (which captures are open follows from the pattern), so a way entered a
 // second time is one that failed before and is not tried again: every pair
 // of a position and a pattern place is tried at most once.
+//
+// The places recorded are the rest of the pattern after a quantifier or a
+// capture mark and the repetitions of a quantified element; each takes a
+// number when it is first entered, so the record has one row of bits per
+// text position with one bit per such place, at most one per pattern
+// character.
 class TriedWays {
 public:
-    // One match from one start records only the ways it tries; a search
-    // from every start may fill the whole table.
-    TriedWays(const NarrowMatchState& state, const char* pattern, EnteredRecord::Start start)
-        : textStart_(state.textStart), pattern_(pattern) {
-        if (!NarrowPatternRefersBack(pattern))
-            record_ = std::make_unique<EnteredRecord>(
-                static_cast<uint32_t>(state.textEnd - state.textStart) + 1,
-                2 * (static_cast<uint32_t>(std::strlen(pattern)) + 1), start);
+    // `origin` is the first text position a search may reach.
+    TriedWays(const char* origin, const char* pattern) : origin_(origin), pattern_(pattern) {
+        if (NarrowPatternRefersBack(pattern))
+            return;
+        const size_t length = std::strlen(pattern);
+        numbers_.assign(2 * (length + 1), kNone);
+        record_ = std::make_unique<EnteredRecord>(PlacesAtMost(pattern, length));
     }
 
     // The rest of the pattern from `rest` at `p`.
     bool RestTriedBefore(const char* p, const char* rest) { return Tried(p, rest, 0); }
     // The repetition of the element at `element` from `p` on.
     bool RepetitionTriedBefore(const char* p, const char* element) { return Tried(p, element, 1); }
-
-private:
-    bool Tried(const char* p, const char* place, uint32_t kind) {
-        return record_ && record_->Enter(static_cast<uint32_t>(p - textStart_),
-                                         2 * static_cast<uint32_t>(place - pattern_) + kind);
+    // Positions before `p` are not reached again.
+    void DropBefore(const char* p) {
+        if (record_)
+            record_->DropBefore(static_cast<uint32_t>(p - origin_));
     }
 
-    const char* textStart_;
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Each quantifier gives at most two places (its rest and, but for "?",
+    // its element's repetitions) and each capture mark one; a quantified
+    // element takes two characters at least.
+    static uint32_t PlacesAtMost(const char* pattern, size_t length) {
+        size_t places = 0;
+        for (const char* p = pattern; *p != 0; ++p)
+            places += std::strchr("*+-", *p) ? 2 : std::strchr("?()", *p) ? 1 : 0;
+        return static_cast<uint32_t>(places < length ? places : length);
+    }
+
+    bool Tried(const char* p, const char* place, uint32_t kind) {
+        if (!record_)
+            return false;
+        uint32_t& number = numbers_[2 * static_cast<size_t>(place - pattern_) + kind];
+        if (number == kNone)
+            number = nextNumber_++;
+        return record_->Enter(static_cast<uint32_t>(p - origin_), number);
+    }
+
+    const char* origin_;
     const char* pattern_;
+    std::vector<uint32_t> numbers_; // by pattern place and kind, kNone until entered
+    uint32_t nextNumber_ = 0;
     std::unique_ptr<EnteredRecord> record_;
 };
 
@@ -212,7 +241,9 @@ const char* Matcher::Match(const char* p, const char* pattern) {
             if (Single(p, pattern, end))
                 if (const char* matched = Deeper(p + 1, end + 1))
                     return matched;
-            if (state_.tooDeep)
+            // The way without the character is recorded like the one with
+            // it: a chain of "?" entered again stops here at once.
+            if (state_.tooDeep || tried_.RestTriedBefore(p, end + 1))
                 return nullptr;
             pattern = end + 1;
             continue;
@@ -362,7 +393,7 @@ bool NarrowPatternRefersBack(const char* pattern) {
 }
 
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
-    TriedWays tried(state, pattern, EnteredRecord::kPlacesEntered);
+    TriedWays tried(position, pattern);
     return MatchWith(tried, state, position, pattern);
 }
 
@@ -374,8 +405,9 @@ void FindFirst(const char* pattern, const char* text, TString<char>& out) {
     state.textStart = text;
     state.textEnd = text + std::strlen(text);
     // The ways tried from one start are the same from every other.
-    TriedWays tried(state, pattern, EnteredRecord::kTableWhenSmall);
+    TriedWays tried(text, pattern);
     for (const char* start = text;; ++start) {
+        tried.DropBefore(start);
         state.captureCount = 0;
         if (const char* end = MatchWith(tried, state, start, pattern)) {
             out = TString<char>(start, static_cast<int32_t>(end - start));

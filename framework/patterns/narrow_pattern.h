@@ -7,10 +7,12 @@
 // end of the text. Matching is case-sensitive.
 //
 // A pattern without back-references is matched with a record of the ways
-// tried (one bit per text position and pattern place, or the places tried
-// when that table would be large), so that no way is tried twice and the work
-// stays within text length times pattern length; with back-references the
-// matcher tries every way, which can take exponential time.
+// tried, one bit per text position reached and per place where the matcher
+// chooses (after a quantifier or a capture mark, at most one per pattern
+// character), so that no way is tried twice and the work stays within text
+// length times pattern length, but for balanced runs ("/b"), which scan the
+// text each time they are tried. With back-references the matcher tries
+// every way, which can take exponential time (see MatchAt).
 //
 // A pattern that is not well formed (a final "/", "/b" without two
 // characters, "/f" without a set, a set without its "]", more than 32
@@ -50,9 +52,16 @@ bool NarrowPatternRefersBack(const char* pattern);
 
 // Matches the zero-terminated `pattern` at `position` of the state's text;
 // returns the position just past the match, or null.
+//
+// A pattern with a back-reference keeps the exponential worst case of
+// trying every way: what a way matches then depends on the captures taken on
+// the way to it, so no record of failed ways applies, and a bound on the
+// work would change results. Only patterns of this program's own use
+// back-references; a pattern from outside with them can take exponential time.
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern);
 
 // The first match of `pattern` in the zero-terminated `text`, start positions
 // tried from the first character up to the text's end; `out` is empty when
-// nothing matches (as it is for an empty match).
+// nothing matches (as it is for an empty match). One record of the ways
+// tried serves every start. Back-references as for MatchAt.
 void FindFirst(const char* pattern, const char* text, TString<char>& out);

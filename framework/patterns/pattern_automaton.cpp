@@ -228,23 +228,26 @@ const WideChar* PatternAutomaton::SkipStays(uint32_t entry, const WideChar* p) c
 // One table step per character, but for runs on which the state stays,
 // which need no step: the entry gives the row of the next lookup and whether
 // the state reached accepts.
-int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start) const {
+int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start, int32_t& examined) const {
     const uint32_t* transitions = transitions_.data();
     const WideChar* const from = text + start;
     int32_t result = -1;
     uint32_t entry = startEntry_;
-    for (const WideChar* p = from;; ++p) {
+    const WideChar* p = from;
+    for (;; ++p) {
         p = SkipStays(entry, p);
         if (entry & kAccepting)
             result = static_cast<int32_t>(p - from);
         const uint32_t raw = static_cast<uint16_t>(*p);
         if (raw == 0)
-            return result;
+            break;
         uint32_t k = raw < kAsciiCodes ? quickClasses_[raw] : kSlowClass;
         if (k == kSlowClass)
             k = SlowClassOf(raw);
         entry = transitions[(entry & kRow) + k];
         if (entry == kDead)
-            return result;
+            break;
     }
+    examined = static_cast<int32_t>(p - from) + 1;
+    return result;
 }

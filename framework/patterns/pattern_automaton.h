@@ -21,7 +21,12 @@ public:
     static std::shared_ptr<const PatternAutomaton> Build(const CompiledPattern& pattern);
 
     // Length of the longest match from `start` of a zero-terminated text, or -1.
-    int32_t Attempt(const WideChar* text, int32_t start) const;
+    int32_t Attempt(const WideChar* text, int32_t start) const {
+        int32_t examined;
+        return Attempt(text, start, examined);
+    }
+    // The same, with the number of characters looked at in `examined`.
+    int32_t Attempt(const WideChar* text, int32_t start, int32_t& examined) const;
 
 private:
     static constexpr uint32_t kDead = 0;

@@ -24,6 +24,15 @@ public:
     // Length of the longest match from `start`, or -1.
     int32_t Attempt(int32_t start);
 
+    // The first start from `from` on (then each before the text's end) whose
+    // longest match is longer than 0: that length, with the start in `found`;
+    // when there is none, what the attempt at the last of those starts gives
+    // (0 or -1). One pass over the text serves every start: a state reached
+    // at a position from two starts goes on alike from both, so it is
+    // followed once, for the earlier start, and each position costs at most
+    // one visit of every state.
+    int32_t Search(int32_t from, int32_t& found);
+
 private:
     struct StateList {
         int32_t* states;
@@ -35,11 +44,16 @@ private:
     // Programs up to this size keep their lists in the object itself.
     static constexpr int32_t kInlineStates = 64;
 
+    class ListSink;
+    class SearchPass;
+
     void Clear(StateList& list);
     void RenumberMarks();
     static void Add(StateList& list, int32_t state);
-    void Step(int32_t state, int32_t position, uint32_t raw, uint32_t c, StateList& current,
-              StateList& next) const;
+    // One state at one position: `sink.Now(j)` for a successor at the same
+    // position, `sink.Next(j)` for one at the next.
+    template <typename Sink>
+    void Step(int32_t state, int32_t position, uint32_t raw, uint32_t c, Sink& sink) const;
 
     const PatternInstruction* program_;
     const WideChar* text_;
@@ -63,7 +77,7 @@ private:
 // branch) pairs.
 class BacktrackingEngine {
 public:
-    BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text, int32_t textLength,
+    BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text,
                        CaptureCallback callback, uintptr_t userValue);
 
     // End position of the first way to acceptance from `start`, or -1.

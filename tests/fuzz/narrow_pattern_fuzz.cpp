@@ -8,8 +8,9 @@
 // FindFirst only, so that seeds can carry patterns that nest deeper than the
 // matcher allows and texts of hundreds of kilobytes. Without back-references
 // the search is within text length times pattern length, and the input is
-// taken while that product stays small; with them, while the text has at
-// most one character.
+// taken while that product stays within a few seconds' work (inputs that the
+// fuzzer makes stay far below it); with them, while the text has at most one
+// character.
 
 #include "framework/patterns/narrow_pattern.h"
 
@@ -43,8 +44,8 @@ int Quantifiers(const char* pattern) {
 
 constexpr uint8_t kLongInput = 0xFF;
 // Text length times pattern length for a long input, within which FindFirst
-// stays quick.
-constexpr uint64_t kLongInputWork = uint64_t{1} << 24;
+// stays quick: a seed of 50 000 characters against a pattern of 3000 fits.
+constexpr uint64_t kLongInputWork = uint64_t{1} << 28;
 
 void FindFirstInLong(const uint8_t* data, size_t size) {
     size_t patternBytes = 0;

@@ -6,12 +6,16 @@
 // backtracking engine agree on whether a match exists at each start (and
 // the automaton gives the simulation's answer).
 //
+// For programs without captures, FirstMatch and AllMatches, which search
+// every start in one pass, must answer what trying start after start gives.
+//
 // An input whose first byte is 0xFF is a long one: the pattern up to the
-// first zero byte and the text after it, matched anchored only (one attempt,
-// whose work is bounded by the text length times the program's branches,
-// taken while that product stays small), so that seeds can carry patterns
-// and texts of hundreds of kilobytes and the cases that are exponential for
-// a plain backtracking matcher.
+// first zero byte and the text after it, matched anchored and with a first
+// match search (whose work is bounded by the text length times the
+// program's size, over all starts, taken while that product stays small), so
+// that seeds can carry patterns and texts of hundreds of kilobytes and the
+// cases that are exponential for a plain backtracking matcher or quadratic
+// for one that starts afresh at every position.
 
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_classes.h"
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -96,7 +101,7 @@ void PrintUnits(const char* name, const WideChar* text) {
 // The automaton, where there is one, must answer exactly as the simulation.
 void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
     StateSetSimulation simulation(pattern, subject.text);
-    BacktrackingEngine backtracking(pattern, subject.text, subject.length, nullptr, 0);
+    BacktrackingEngine backtracking(pattern, subject.text, nullptr, 0);
     for (int32_t start = 0; start <= subject.length; ++start) {
         int32_t longest = simulation.Attempt(start);
         int32_t end = backtracking.Attempt(start);
@@ -113,6 +118,61 @@ void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
             std::fprintf(stderr, "case-sensitive: %d\n", pattern.caseSensitive);
             std::abort();
         }
+    }
+}
+
+struct Found {
+    int32_t start;
+    int32_t length;
+};
+using FoundList = std::vector<Found>;
+
+void CollectWhole(int32_t, int32_t first, int32_t last, const WideChar*, uintptr_t user) {
+    reinterpret_cast<FoundList*>(user)->push_back({first, last - first + 1});
+}
+
+// The first start from `from` on with a match longer than 0, attempt by
+// attempt: its length and start, or the last attempt's result.
+Found FirstByAttempts(StateSetSimulation& simulation, const WideChar* text, int32_t from) {
+    for (int32_t start = from;; ++start) {
+        const int32_t result = simulation.Attempt(start);
+        if (result > 0 || text[start] == 0 || text[start + 1] == 0)
+            return {result > 0 ? start : 0, result};
+    }
+}
+
+// FirstMatch and AllMatches search every start at once for a program
+// without captures; they must answer what trying start after start gives.
+void CompareSearches(const PatternHandle& handle, const Subject& subject) {
+    StateSetSimulation simulation(*handle.Get(), subject.text);
+    const Found first = FirstByAttempts(simulation, subject.text, 0);
+    FoundList all;
+    for (int32_t from = 0;;) {
+        const Found found = FirstByAttempts(simulation, subject.text, from);
+        if (found.length <= 0)
+            break;
+        all.push_back(found);
+        from = found.start + found.length;
+        if (subject.text[from] == 0)
+            break;
+    }
+    int32_t position = -1;
+    FoundList reported;
+    const int32_t result = MatchPattern(CollectWhole, handle, &position, subject.text, FirstMatch,
+                                        reinterpret_cast<uintptr_t>(&reported));
+    bool same = result == first.length && position == first.start;
+    reported.clear();
+    MatchPattern(CollectWhole, handle, &position, subject.text, AllMatches,
+                 reinterpret_cast<uintptr_t>(&reported));
+    same = same && reported.size() == all.size();
+    for (size_t i = 0; same && i < all.size(); ++i)
+        same = reported[i].start == all[i].start && reported[i].length == all[i].length;
+    if (!same) {
+        std::fprintf(stderr, "search differs from attempts: first %d at %d, expected %d at %d\n",
+                     result, position, first.length, first.start);
+        PrintUnits("pattern", handle->source.Text());
+        PrintUnits("text", subject.text);
+        std::abort();
     }
 }
 
@@ -133,11 +193,14 @@ void MatchLong(const uint8_t* data, size_t size) {
     Subject subject{text.get(), LengthOf(text.get())};
     for (bool caseSensitive : {true, false}) {
         PatternHandle handle = CompilePattern(pattern.get(), caseSensitive);
-        int32_t position = -1;
-        int32_t result = MatchPattern(CheckCapture, handle, &position, subject.text, AnchoredMatch,
-                                      reinterpret_cast<uintptr_t>(&subject));
-        if (result > subject.length || position != 0)
-            std::abort();
+        for (int32_t mode : {AnchoredMatch, FirstMatch}) {
+            int32_t position = -1;
+            int32_t result = MatchPattern(CheckCapture, handle, &position, subject.text, mode,
+                                          reinterpret_cast<uintptr_t>(&subject));
+            if (result > subject.length - position || position < 0 ||
+                (mode == AnchoredMatch && position != 0))
+                std::abort();
+        }
     }
 }
 
@@ -170,8 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (result > subject.length - position || position < 0)
                 std::abort();
         }
-        if (handle->valid && !handle->HasCaptures() && EnginesShouldAgree(*handle.Get()))
-            CompareEngines(*handle.Get(), subject);
+        if (handle->valid && !handle->HasCaptures()) {
+            CompareSearches(handle, subject);
+            if (EnginesShouldAgree(*handle.Get()))
+                CompareEngines(*handle.Get(), subject);
+        }
     }
     return 0;
 }

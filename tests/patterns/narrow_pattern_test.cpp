@@ -231,6 +231,15 @@ namespace {
 TEST(NarrowPattern, TriesEveryWayOnlyOnceWithoutBackReferences) {
     const std::string as(30, 'a');
     const std::string longAs(300000, 'a');
+    // Both ways of each "?" are recorded: a chain of them entered again
+    // ends at once instead of running on through the chain.
+    const std::string optionalChain = "[^/]]" + Repeated("a?", 199) + "b";
+    const std::string as300(300, 'a'), as3000(3000, 'a');
+    // The record keeps one bit per text position and quantifier place: 50 000
+    // positions by 398 places, not a set of every pair of a position and a
+    // pattern character.
+    const std::string starsThenLongTail = Repeated("a*", 199) + "b" + std::string(2600, 'x');
+    const std::string as50000(50000, 'a');
     struct Case {
         std::string pattern;
         const std::string& text;
@@ -244,6 +253,12 @@ TEST(NarrowPattern, TriesEveryWayOnlyOnceWithoutBackReferences) {
         {"(a*)(a*)b", longAs, ""},
         {"a-$", longAs, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         {"a-b$", longAs, ""},
+        {optionalChain, as300, ""},
+        {optionalChain, as3000, ""},
+        {optionalChain.substr(0, optionalChain.size() - 1) + "$", as3000,
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {starsThenLongTail, as50000, ""},
+        {Repeated("a*", 199) + "$", as50000, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern.substr(0, 16));

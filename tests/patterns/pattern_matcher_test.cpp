@@ -295,7 +295,7 @@ TEST(PatternEngines, AnswerAttemptsInAnyOrder) {
     // inside that match must still find its own.
     PatternHandle handle = CompilePattern(KV_WIDE(".*."), true);
     const WideChar* text = KV_WIDE("abcd");
-    BacktrackingEngine backtracking(*handle.Get(), text, 4, nullptr, 0);
+    BacktrackingEngine backtracking(*handle.Get(), text, nullptr, 0);
     StateSetSimulation simulation(*handle.Get(), text);
     for (int32_t start : {0, 1, 2, 3, 1, 0}) {
         EXPECT_EQ(backtracking.Attempt(start), 4) << start;
@@ -365,6 +365,36 @@ TEST(MatchPattern, BacktrackingStaysPolynomialOnLongAndExponentialInputs) {
 
     const WideText longPattern = KV_WIDE("{") + Repeat(KV_WIDE("(x|a)?"), 50000) + KV_WIDE("b}");
     EXPECT_EQ(Result(longPattern.c_str(), KV_WIDE("aaab"), FirstMatch), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A first-match search of a program without captures makes one pass over
+// the text for every start: a long text of failing starts ends at once, and
+// the answer is the one start after start would give, the earliest start
+// with its longest match.
+TEST(MatchPattern, SearchesEveryStartWithoutCapturesInOnePass) {
+    const WideText as = Long('a', 10000);
+    const WideText asThenDigit = as + KV_WIDE("7");
+    // Once the automaton's attempts run far past their starts, the search
+    // goes on in the one pass.
+    const WideText asThenLateMatch = as + KV_WIDE("cab");
+    ExpectCases({{KV_WIDE("a*/d"), as.c_str(), FirstMatch, -1, 0},
+                 {KV_WIDE("a*/d"), asThenDigit.c_str(), FirstMatch, 10001, 0},
+                 {KV_WIDE("a/d|/d"), asThenDigit.c_str(), FirstMatch, 2, 9999},
+                 {KV_WIDE("a*b"), as.c_str(), FirstMatch, -1, 0},
+                 {KV_WIDE("a*b"), asThenLateMatch.c_str(), FirstMatch, 2, 10001},
+                 {KV_WIDE("a*/d"), as.c_str(), AllMatches, -1, 0},
+                 {KV_WIDE("x/d*|/d"), KV_WIDE("1x23"), FirstMatch, 1, 0},
+                 {KV_WIDE("/d/d/d|/d.*x"), KV_WIDE("a1234x"), FirstMatch, 5, 1},
+                 {KV_WIDE("/w*$"), KV_WIDE("ab cd"), FirstMatch, 2, 3},
+                 {KV_WIDE("/d*"), KV_WIDE("ab"), FirstMatch, 0, 0}});
+    Outcome runs = Match(KV_WIDE("/d+|x/d*"), KV_WIDE("a12x3bx"), AllMatches);
+    EXPECT_EQ(runs.result, 2);
+    EXPECT_EQ(runs.position, 1);
+    EXPECT_TRUE(runs.captures == (Captures{{0, 1, 2}, {0, 3, 4}, {0, 6, 6}}));
 }
 
 } // namespace
