@@ -1,8 +1,9 @@
 #pragma once
 // XML parsing by a real parser: a UTF-8 document given in consecutive parts,
-// reported element by element. The POSIX build parses with expat; the Windows
-// build has no XML parser (XmlParserAvailable is false there) and parses
-// nothing.
+// reported element by element. The POSIX build parses with expat, the Windows
+// build with the system's XmlLite; both refuse a document type declaration
+// and text that is not UTF-8. XmlParserAvailable is false only where the
+// system has no parser to offer (no xmllite.dll), and nothing is parsed then.
 
 #include <cstdint>
 
