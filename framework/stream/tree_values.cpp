@@ -70,17 +70,17 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
     uint32_t dataOffset = DataOffsetOf(storedName, length);
-    uint32_t offset = AlignTo(4);
-    channel_.Transfer(nullptr, header);
-    WriteStoredName(storedName, 4);
-    channel_.Append(data, length);
-    LinkChild(offset);
-    char* record = *base_ + offset;
+    uint32_t offset;
+    char* record = AppendRecord(dataOffset + length, offset);
+    std::memcpy(record + header, storedName, TextLength(storedName));
+    if (length)
+        std::memcpy(record + dataOffset, data, length);
     record[kSmallLength] = static_cast<char>(small ? length : 0);
     record[kDataOffset] = static_cast<char>(dataOffset);
     record[kHeaderSize] = static_cast<char>(header);
     if (!small)
         WriteWord(record + kLargeLength, length);
+    LinkChild(offset);
 }
 
 void TTreeStream::WriteString(int32_t index, const char* text, const char* name) {

@@ -1,0 +1,78 @@
+#include "framework/stream/node_index.h"
+
+#include "framework/stream/tree_records.h"
+
+#include <cstring>
+
+using namespace tree_record;
+
+namespace {
+
+constexpr uint32_t kFirstSlots = 64;
+
+} // namespace
+
+void TNodeIndex::Clear() {
+    slots_.clear();
+    count_ = 0;
+}
+
+uint32_t TNodeIndex::Hash(uint32_t parent, const char* name, uint32_t length) {
+    uint32_t hash = 2166136261u ^ parent;
+    for (uint32_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+
+bool TNodeIndex::IsNode(const char* buffer, uint32_t offset, uint32_t parent, const char* name,
+                        uint32_t length) {
+    const char* record = buffer + offset;
+    return ReadWord(record + kParent) == parent &&
+           std::memcmp(record + kNodeHeader, name, length) == 0 &&
+           record[kNodeHeader + length] == 0;
+}
+
+uint32_t TNodeIndex::Find(const char* buffer, uint32_t parent, const char* name,
+                          uint32_t length) const {
+    if (slots_.empty())
+        return 0;
+    uint32_t hash = Hash(parent, name, length);
+    uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.offset == 0)
+            return 0;
+        if (slot.hash == hash && IsNode(buffer, slot.offset, parent, name, length))
+            return slot.offset;
+    }
+}
+
+void TNodeIndex::Add(const char* buffer, uint32_t parent, const char* name, uint32_t length,
+                     uint32_t offset) {
+    if ((count_ + 1) * 2 > slots_.size())
+        Grow();
+    uint32_t hash = Hash(parent, name, length);
+    uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
+    uint32_t at = hash & mask;
+    for (; slots_[at].offset != 0; at = (at + 1) & mask)
+        if (slots_[at].hash == hash && IsNode(buffer, slots_[at].offset, parent, name, length))
+            return;
+    slots_[at] = {hash, offset};
+    ++count_;
+}
+
+// Twice the slots, each entry moved by its kept hash.
+void TNodeIndex::Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{0, 0});
+    uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
+    for (const Slot& slot : old) {
+        if (slot.offset == 0)
+            continue;
+        uint32_t at = slot.hash & mask;
+        while (slots_[at].offset != 0)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The nodes of a writing binary tree by parent and stored name, the first
+// made of each, so that OpenNode finds an existing child without walking
+// every sibling. An open-addressing table of record offsets: a lookup hashes
+// the name once and compares it with the records it lands on, and adding a
+// node allocates nothing but the table's own growth.
+
+#include <cstdint>
+#include <vector>
+
+class TNodeIndex {
+public:
+    void Clear();
+    // The node under `parent` stored as the `length` bytes of `name`, 0 for
+    // none, in the tree held by `buffer`.
+    uint32_t Find(const char* buffer, uint32_t parent, const char* name, uint32_t length) const;
+    // Records the node at `offset`, child of `parent`, unless one of the same
+    // name is recorded already.
+    void Add(const char* buffer, uint32_t parent, const char* name, uint32_t length,
+             uint32_t offset);
+
+private:
+    struct Slot {
+        uint32_t hash;
+        uint32_t offset; // 0: empty (the root is nobody's child)
+    };
+
+    static uint32_t Hash(uint32_t parent, const char* name, uint32_t length);
+    static bool IsNode(const char* buffer, uint32_t offset, uint32_t parent, const char* name,
+                       uint32_t length);
+    void Grow();
+
+    std::vector<Slot> slots_;
+    uint32_t count_ = 0;
+};
