@@ -66,8 +66,7 @@ const TChildIndex::NameRun* TChildIndex::Children::RunOf(const char* buffer, con
         if (run.count == 0)
             return nullptr;
         uint32_t first = grouped[run.start];
-        if (run.hash == hash && nameLengths[first] == length &&
-            std::memcmp(buffer + nameOffsets[first], name, length) == 0)
+        if (run.hash == hash && NameAtIs(buffer, *this, first, name, length))
             return &run;
     }
 }
@@ -93,8 +92,7 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
                 break;
             }
             uint32_t first = run.start;
-            if (run.hash == hash && children.nameLengths[first] == length &&
-                std::memcmp(buffer + children.nameOffsets[first], name, length) == 0)
+            if (run.hash == hash && NameAtIs(buffer, children, first, name, length))
                 break;
         }
         ++children.runs[at].count;
@@ -113,6 +111,9 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
         }
         ++filled[runOf[position]];
     }
+    children.namesUnique =
+        next == count && std::all_of(children.runs.begin(), children.runs.end(),
+                                     [](const NameRun& run) { return run.count <= 1; });
     children.grouped.assign(next, 0);
     std::fill(filled.begin(), filled.end(), 0);
     for (uint32_t position = 0; position < count; ++position) {
@@ -175,6 +176,13 @@ bool TChildIndex::Find(const char* buffer, uint32_t node, const char* name, uint
             start = static_cast<uint32_t>(at) + 1;
         }
     }
+    uint32_t following = children.lastFound + 1;
+    if (children.namesUnique && following < children.offsets.size() &&
+        NameAtIs(buffer, children, following, name, length)) {
+        children.lastFound = following;
+        found = children.offsets[following];
+        return true;
+    }
     found = 0;
     const NameRun* run = children.RunOf(buffer, name, length);
     if (!run)
@@ -182,6 +190,13 @@ bool TChildIndex::Find(const char* buffer, uint32_t node, const char* name, uint
     const uint32_t* first = children.grouped.data() + run->start;
     const uint32_t* last = first + run->count;
     const uint32_t* next = run->count == 1 ? first : std::lower_bound(first, last, start);
-    found = children.offsets[next != last && *next >= start ? *next : *first];
+    children.lastFound = next != last && *next >= start ? *next : *first;
+    found = children.offsets[children.lastFound];
     return true;
+}
+
+bool TChildIndex::NameAtIs(const char* buffer, const Children& children, uint32_t position,
+                           const char* name, uint32_t length) {
+    return children.nameLengths[position] == length &&
+           std::memcmp(buffer + children.nameOffsets[position], name, length) == 0;
 }

@@ -33,7 +33,9 @@ public:
     // one following `cursor` in sibling order, else the first of that name
     // from the start; 0 for none. With `afterCursor` false the search starts
     // at the first child. False when the node has no index or the cursor is
-    // not one of its children.
+    // not one of its children. Where every name occurs once, the sibling
+    // after the last child found is tried first, so that reading in the
+    // written order is one comparison per child whatever the cursor.
     bool Find(const char* buffer, uint32_t node, const char* name, uint32_t length,
               bool afterCursor, uint32_t cursor, uint32_t& found) const;
 
@@ -54,7 +56,12 @@ private:
         std::vector<uint32_t> positionSlots; // position + 1, 0: empty
         std::vector<NameRun> runs;
         std::vector<uint32_t> grouped;
+        bool namesUnique = false;
+        mutable uint32_t lastFound = UINT32_MAX; // position
     };
+
+    static bool NameAtIs(const char* buffer, const Children& children, uint32_t position,
+                         const char* name, uint32_t length);
 
     static bool AddPosition(Children& children, uint32_t offset, uint32_t position);
     static void GroupNames(const char* buffer, Children& children);

@@ -39,7 +39,17 @@ TTreeStream::~TTreeStream() {
 }
 
 TString<char> TTreeStream::MapName(const char* name) const {
-    return textValues_ ? BeforeFirstColon(name) : TString<char>(AfterFirstColon(name));
+    for (const MappedName& known : mappedNames_)
+        if (known.used && known.textValues == textValues_ &&
+            std::strcmp(known.name.Text(), name) == 0)
+            return known.mapped;
+    MappedName& entry = mappedNames_[nextMappedName_];
+    nextMappedName_ = (nextMappedName_ + 1) % kMappedNames;
+    entry.name = name;
+    entry.mapped = textValues_ ? BeforeFirstColon(name) : TString<char>(AfterFirstColon(name));
+    entry.textValues = textValues_;
+    entry.used = true;
+    return entry.mapped;
 }
 
 // The root: a node with the empty name at offset 0.

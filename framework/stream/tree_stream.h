@@ -153,4 +153,15 @@ private:
     int32_t depth_ = 0;
     TNodeIndex nodeIndex_;
     TChildIndex childIndex_;
+    // The last names MapName mapped, given again without a new string: the
+    // same few value names are looked up under every node.
+    struct MappedName {
+        TString<char> name;
+        TString<char> mapped;
+        uint8_t textValues = 0;
+        bool used = false;
+    };
+    static constexpr uint32_t kMappedNames = 4;
+    mutable MappedName mappedNames_[kMappedNames];
+    mutable uint32_t nextMappedName_ = 0;
 };
