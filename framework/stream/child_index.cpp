@@ -153,11 +153,12 @@ void TChildIndex::Build(const char* buffer, uint32_t size, uint32_t node, uint32
     }
     GroupNames(buffer, *children);
     nodes_[node] = std::move(children);
+    mayHave_ |= BitOf(node);
 }
 
 bool TChildIndex::Find(const char* buffer, uint32_t node, const char* name, uint32_t length,
                        bool afterCursor, uint32_t cursor, uint32_t& found) const {
-    if (nodes_.empty())
+    if (!MayHave(node))
         return false;
     auto indexed = nodes_.find(node);
     if (indexed == nodes_.end())

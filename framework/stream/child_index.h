@@ -21,12 +21,15 @@ class TChildIndex {
 public:
     static constexpr uint32_t kIndexAfterSteps = 64;
 
-    void Clear() { nodes_.clear(); }
+    void Clear() {
+        nodes_.clear();
+        mayHave_ = 0;
+    }
     void Drop(uint32_t node) {
-        if (!nodes_.empty())
+        if (MayHave(node))
             nodes_.erase(node);
     }
-    bool Has(uint32_t node) const { return nodes_.count(node) != 0; }
+    bool Has(uint32_t node) const { return MayHave(node) && nodes_.count(node) != 0; }
     void Build(const char* buffer, uint32_t size, uint32_t node, uint32_t firstChild);
 
     // The first child named by the `length` bytes of `name` at or after the
@@ -67,5 +70,12 @@ private:
     static void GroupNames(const char* buffer, Children& children);
     static uint32_t NameHash(const char* name, uint32_t length);
 
+    // One bit per class of node offsets that some indexed node falls in: most
+    // searches are in nodes without an index, and most of those are told so
+    // here without a lookup.
+    static uint32_t BitOf(uint32_t node) { return 1u << ((node >> 2) & 31); }
+    bool MayHave(uint32_t node) const { return (mayHave_ & BitOf(node)) != 0; }
+
     std::unordered_map<uint32_t, std::unique_ptr<Children>> nodes_;
+    uint32_t mayHave_ = 0;
 };

@@ -15,6 +15,22 @@ constexpr uint32_t kFirstSlots = 64;
 void TNodeIndex::Clear() {
     slots_.clear();
     count_ = 0;
+    made_ = false;
+    noted_.clear();
+}
+
+// The nodes noted so far, in the order they were made, so that the first of
+// each name is the one kept.
+void TNodeIndex::MakeTable(const char* buffer) {
+    made_ = true;
+    for (uint32_t offset : noted_) {
+        const char* record = buffer + offset;
+        const char* name = record + kNodeHeader;
+        Insert(buffer, ReadWord(record + kParent), name, static_cast<uint32_t>(std::strlen(name)),
+               offset);
+    }
+    noted_.clear();
+    noted_.shrink_to_fit();
 }
 
 uint32_t TNodeIndex::Hash(uint32_t parent, const char* name, uint32_t length) {
@@ -32,8 +48,9 @@ bool TNodeIndex::IsNode(const char* buffer, uint32_t offset, uint32_t parent, co
            record[kNodeHeader + length] == 0;
 }
 
-uint32_t TNodeIndex::Find(const char* buffer, uint32_t parent, const char* name,
-                          uint32_t length) const {
+uint32_t TNodeIndex::Find(const char* buffer, uint32_t parent, const char* name, uint32_t length) {
+    if (!made_)
+        MakeTable(buffer);
     if (slots_.empty())
         return 0;
     uint32_t hash = Hash(parent, name, length);
@@ -49,6 +66,14 @@ uint32_t TNodeIndex::Find(const char* buffer, uint32_t parent, const char* name,
 
 void TNodeIndex::Add(const char* buffer, uint32_t parent, const char* name, uint32_t length,
                      uint32_t offset) {
+    if (made_)
+        Insert(buffer, parent, name, length, offset);
+    else
+        noted_.push_back(offset);
+}
+
+void TNodeIndex::Insert(const char* buffer, uint32_t parent, const char* name, uint32_t length,
+                        uint32_t offset) {
     if ((count_ + 1) * 2 > slots_.size())
         Grow();
     uint32_t hash = Hash(parent, name, length);
