@@ -25,13 +25,6 @@ uint32_t OffsetHash(uint32_t offset) {
 
 } // namespace
 
-uint32_t TChildIndex::NameHash(const char* name, uint32_t length) {
-    uint32_t hash = 2166136261u;
-    for (uint32_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
-    return hash ^ (hash >> 15);
-}
-
 // False when the offset is there already: the chain has come round.
 bool TChildIndex::AddPosition(Children& children, uint32_t offset, uint32_t position) {
     uint32_t mask = static_cast<uint32_t>(children.positionSlots.size()) - 1;
@@ -59,7 +52,7 @@ int32_t TChildIndex::Children::PositionOf(uint32_t offset) const {
 
 const TChildIndex::NameRun* TChildIndex::Children::RunOf(const char* buffer, const char* name,
                                                          uint32_t length) const {
-    uint32_t hash = NameHash(name, length);
+    uint32_t hash = StoredNameHash(name, length, 0);
     uint32_t mask = static_cast<uint32_t>(runs.size()) - 1;
     for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
         const NameRun& run = runs[at];
@@ -82,7 +75,7 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
         if (length == kUnterminated)
             continue;
         const char* name = buffer + children.nameOffsets[position];
-        uint32_t hash = NameHash(name, length);
+        uint32_t hash = StoredNameHash(name, length, 0);
         uint32_t at = hash & mask;
         for (;; at = (at + 1) & mask) {
             NameRun& run = children.runs[at];

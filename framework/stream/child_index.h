@@ -68,7 +68,6 @@ private:
 
     static bool AddPosition(Children& children, uint32_t offset, uint32_t position);
     static void GroupNames(const char* buffer, Children& children);
-    static uint32_t NameHash(const char* name, uint32_t length);
 
     // One bit per class of node offsets that some indexed node falls in: most
     // searches are in nodes without an index, and most of those are told so

@@ -33,13 +33,6 @@ void TNodeIndex::MakeTable(const char* buffer) {
     noted_.shrink_to_fit();
 }
 
-uint32_t TNodeIndex::Hash(uint32_t parent, const char* name, uint32_t length) {
-    uint32_t hash = 2166136261u ^ parent;
-    for (uint32_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
-    return hash ^ (hash >> 15);
-}
-
 bool TNodeIndex::IsNode(const char* buffer, uint32_t offset, uint32_t parent, const char* name,
                         uint32_t length) {
     const char* record = buffer + offset;
@@ -53,7 +46,7 @@ uint32_t TNodeIndex::Find(const char* buffer, uint32_t parent, const char* name,
         MakeTable(buffer);
     if (slots_.empty())
         return 0;
-    uint32_t hash = Hash(parent, name, length);
+    uint32_t hash = StoredNameHash(name, length, parent);
     uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
     for (uint32_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
@@ -76,7 +69,7 @@ void TNodeIndex::Insert(const char* buffer, uint32_t parent, const char* name, u
                         uint32_t offset) {
     if ((count_ + 1) * 2 > slots_.size())
         Grow();
-    uint32_t hash = Hash(parent, name, length);
+    uint32_t hash = StoredNameHash(name, length, parent);
     uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
     uint32_t at = hash & mask;
     for (; slots_[at].offset != 0; at = (at + 1) & mask)

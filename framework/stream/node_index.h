@@ -28,7 +28,6 @@ private:
         uint32_t offset; // 0: empty (the root is nobody's child)
     };
 
-    static uint32_t Hash(uint32_t parent, const char* name, uint32_t length);
     static bool IsNode(const char* buffer, uint32_t offset, uint32_t parent, const char* name,
                        uint32_t length);
     void Insert(const char* buffer, uint32_t parent, const char* name, uint32_t length,
