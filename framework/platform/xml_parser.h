@@ -1,8 +1,9 @@
 #pragma once
 // XML parsing by a real parser: a UTF-8 document given in consecutive parts,
 // reported element by element. The POSIX build parses with expat, the Windows
-// build with the system's XmlLite; both refuse a document type declaration
-// and text that is not UTF-8. XmlParserAvailable is false only where the
+// build with the system's XmlLite, held to the same results: text that is
+// not UTF-8 of XML characters is refused, and so is a document type
+// declaration, wherever it stands. XmlParserAvailable is false only where the
 // system has no parser to offer (no xmllite.dll), and nothing is parsed then.
 
 #include <cstdint>

@@ -251,6 +251,10 @@ TEST(XmlReading, TextThatIsNotWellFormedGivesAnEmptyTree) {
         EXPECT_EQ(tree.FindChild(0, "a", false), 0u) << text;
         EXPECT_EQ(tree.FindChild(0, "str", false), 0u) << text;
     }
+    // Nor is a document type declaration at the very start.
+    const platform::XmlPart declared[] = {{"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", 40}};
+    ElementList list;
+    EXPECT_FALSE(platform::ParseXml(declared, 1, list));
     // Nesting is read to its limit and no deeper.
     for (int levels : {kXmlReadDepth, kXmlReadDepth + 1}) {
         std::string deep;
