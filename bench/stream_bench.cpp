@@ -6,14 +6,21 @@
 // - storing and loading 100 000 file names (TFileName::Store and Load) in a
 //   binary tree and in XML text (written, parsed and loaded), against the
 //   same names and numbers written into a std::vector<char> and read back
-//   into strings and numbers.
+//   into strings and numbers;
+// - against the peers a user would pick instead: msgpack-c packing the same
+//   records (each name's node name, narrow text and number) and unpacking
+//   them into the same TFileName objects, and expat's bare parse of the same
+//   XML text with empty handlers.
 
 #include "bench_report.h"
 #include "framework/files/file_name.h"
 #include "framework/stream/tree_stream.h"
 #include "framework/stream/xml_reader.h"
+#include "framework/strings/number_text.h"
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
+#include <msgpack.h>
 
 #include <cstdio>
 #include <cstring>
@@ -154,6 +161,113 @@ void LoadVector(benchmark::State& state) {
     }
 }
 
+// msgpack-c: one map from node name ("file" and the index) to a map of
+// "str", the narrow text, and "v64", the number, as the binary tree holds them.
+int NodeName(char* buffer, size_t index) {
+    std::memcpy(buffer, "file", 4);
+    return 4 + FormatInt32(static_cast<int32_t>(index + 1), buffer + 4);
+}
+
+void PackString(msgpack_packer& packer, const char* text, size_t length) {
+    msgpack_pack_str(&packer, length);
+    msgpack_pack_str_body(&packer, text, length);
+}
+
+void PackAll(const std::vector<TFileName>& names, msgpack_sbuffer& buffer) {
+    msgpack_packer packer;
+    msgpack_packer_init(&packer, &buffer, msgpack_sbuffer_write);
+    msgpack_pack_map(&packer, names.size());
+    char node[kInt32TextSize + 4];
+    for (size_t i = 0; i < names.size(); ++i) {
+        PackString(packer, node, static_cast<size_t>(NodeName(node, i)));
+        msgpack_pack_map(&packer, 2);
+        TString<char> narrow(names[i].Text(), names[i].Length());
+        PackString(packer, "str", 3);
+        PackString(packer, narrow.Text(), static_cast<size_t>(narrow.Length()));
+        PackString(packer, "v64", 3);
+        msgpack_pack_int64(&packer, names[i].Value());
+    }
+}
+
+void StoreMsgpack(benchmark::State& state) {
+    const std::vector<TFileName> names = FileNames();
+    for (auto _ : state) {
+        msgpack_sbuffer buffer;
+        msgpack_sbuffer_init(&buffer);
+        PackAll(names, buffer);
+        benchmark::DoNotOptimize(buffer.size);
+        msgpack_sbuffer_destroy(&buffer);
+    }
+}
+
+bool KeyIs(const msgpack_object& key, const char* text, size_t length) {
+    return key.type == MSGPACK_OBJECT_STR && key.via.str.size == length &&
+           std::memcmp(key.via.str.ptr, text, length) == 0;
+}
+
+// Each entry's key is checked against the node name asked for, and the
+// values are looked up by key, as Load finds them in the tree.
+void UnpackAll(const msgpack_object& root, std::vector<TFileName>& into) {
+    if (root.type != MSGPACK_OBJECT_MAP || root.via.map.size != into.size())
+        return;
+    char node[kInt32TextSize + 4];
+    std::string text;
+    for (size_t i = 0; i < into.size(); ++i) {
+        const msgpack_object_kv& entry = root.via.map.ptr[i];
+        if (!KeyIs(entry.key, node, static_cast<size_t>(NodeName(node, i))) ||
+            entry.val.type != MSGPACK_OBJECT_MAP)
+            continue;
+        int64_t value = 0;
+        for (uint32_t j = 0; j < entry.val.via.map.size; ++j) {
+            const msgpack_object_kv& field = entry.val.via.map.ptr[j];
+            if (KeyIs(field.key, "str", 3) && field.val.type == MSGPACK_OBJECT_STR)
+                text.assign(field.val.via.str.ptr, field.val.via.str.size);
+            else if (KeyIs(field.key, "v64", 3))
+                value = field.val.via.i64;
+        }
+        into[i].AssignNarrow(text.c_str());
+        into[i].SetValue(value);
+    }
+}
+
+void LoadMsgpack(benchmark::State& state) {
+    const std::vector<TFileName> names = FileNames();
+    msgpack_sbuffer buffer;
+    msgpack_sbuffer_init(&buffer);
+    PackAll(names, buffer);
+    std::vector<TFileName> loaded(names.size());
+    for (auto _ : state) {
+        msgpack_unpacked unpacked;
+        msgpack_unpacked_init(&unpacked);
+        if (msgpack_unpack_next(&unpacked, buffer.data, buffer.size, nullptr) ==
+            MSGPACK_UNPACK_SUCCESS)
+            UnpackAll(unpacked.data, loaded);
+        msgpack_unpacked_destroy(&unpacked);
+        benchmark::DoNotOptimize(loaded.back().Value());
+    }
+    msgpack_sbuffer_destroy(&buffer);
+}
+
+// expat alone: the same text, as the reader hands it over, with handlers
+// that do nothing.
+void ParseXmlBare(benchmark::State& state) {
+    auto text = Stored(kXmlText, FileNames());
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+        XML_SetCdataSectionHandler(
+            parser, [](void*) {}, [](void*) {});
+        bool parsed = XML_Parse(parser, "<tree>", 6, XML_FALSE) == XML_STATUS_OK &&
+                      XML_Parse(parser, text->Data(), static_cast<int>(text->Size()), XML_FALSE) ==
+                          XML_STATUS_OK &&
+                      XML_Parse(parser, "</tree>", 7, XML_TRUE) == XML_STATUS_OK;
+        benchmark::DoNotOptimize(parsed);
+        XML_ParserFree(parser);
+    }
+}
+
 constexpr double kChildMinTime = 0.05;
 constexpr double kNamesMinTime = 0.2;
 
@@ -200,6 +314,16 @@ std::vector<std::string> NameRow(const kv::bench::RepetitionTimes& times, const 
             kv::bench::FigureText(times.Ratio(Run(stream), Run(baseline)))};
 }
 
+// Speed relative to the peer (peer time over ours), or our time over the
+// peer's.
+std::vector<std::string> PeerRow(const kv::bench::RepetitionTimes& times, const char* what,
+                                 const char* stream, const char* peer, bool speed) {
+    return {what, kv::bench::FigureText(times.Time(Run(stream))),
+            kv::bench::FigureText(times.Time(Run(peer))),
+            kv::bench::FigureText(speed ? times.Ratio(Run(peer), Run(stream))
+                                        : times.Ratio(Run(stream), Run(peer)))};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +348,9 @@ int main(int argc, char** argv) {
         {"load binary", LoadBinary},
         {"load XML", LoadXml},
         {"load vector", LoadVector},
+        {"store msgpack", StoreMsgpack},
+        {"load msgpack", LoadMsgpack},
+        {"parse expat", ParseXmlBare},
     };
     for (const Named& run : nameRuns)
         benchmark::RegisterBenchmark(run.name, run.run)
@@ -252,6 +379,18 @@ int main(int argc, char** argv) {
                   NameRow(times, "store, XML text", "store XML", "store vector"),
                   NameRow(times, "load, binary tree", "load binary", "load vector"),
                   NameRow(times, "load, XML text (parse and load)", "load XML", "load vector")});
+    report.Line("The same against the peers: msgpack-c packing the same records and unpacking "
+                "them into the same TFileName objects, and expat's bare parse of the same XML "
+                "text with empty handlers. Ratio: the peer's time over the tree stream's (at "
+                "least 1: as fast as the peer or faster) for the binary form; the tree stream's "
+                "over expat's (target at most 1.3) for the XML form.");
+    report.Table(
+        {"pass", "tree stream ms", "peer ms", "ratio"},
+        {PeerRow(times, "store, binary tree / msgpack-c pack", "store binary", "store msgpack",
+                 true),
+         PeerRow(times, "load, binary tree / msgpack-c unpack", "load binary", "load msgpack",
+                 true),
+         PeerRow(times, "load, XML text / expat bare parse", "load XML", "parse expat", false)});
     report.Publish();
     return 0;
 }

@@ -44,6 +44,7 @@ bench_packages=(
   liblua5.4-dev:i386
   libmimalloc-dev:i386
   libjemalloc-dev:i386
+  libmsgpack-dev:i386
 )
 # The thread tests need a user locale whose decimal separator is a comma.
 test_locale=de_DE.UTF-8

@@ -1,8 +1,10 @@
 #pragma once
 // XML parsing by a real parser: a UTF-8 document given in consecutive parts,
-// reported element by element. The POSIX build parses with expat; the Windows
-// build has no XML parser (XmlParserAvailable is false there) and parses
-// nothing.
+// reported element by element. The POSIX build parses with expat, the Windows
+// build with the system's XmlLite, held to the same results: text that is
+// not UTF-8 of XML characters is refused, and so is a document type
+// declaration, wherever it stands. XmlParserAvailable is false only where the
+// system has no parser to offer (no xmllite.dll), and nothing is parsed then.
 
 #include <cstdint>
 

@@ -60,6 +60,15 @@ int32_t TByteChannel::Transfer(void* data, uint32_t length) {
     return static_cast<int32_t>(copied);
 }
 
+char* TByteChannel::AppendZeros(uint32_t length) {
+    GrowFor(length);
+    char* at = end_;
+    BlockZero(at, static_cast<int32_t>(length));
+    end_ += length;
+    position_ = end_;
+    return at;
+}
+
 void TByteChannel::ReadText(TString<char>& out) {
     out.Clear();
     if (writing_)

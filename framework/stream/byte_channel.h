@@ -31,6 +31,9 @@ public:
     int32_t Append(const void* data, uint32_t length) {
         return Transfer(const_cast<void*>(data), length);
     }
+    // Writing: appends `length` zero bytes, to be filled in at once, and
+    // gives the first of them (valid until the next append).
+    char* AppendZeros(uint32_t length);
     // Reading: the zero-terminated text at the position (ended by the buffer's
     // end when no zero follows), the position then after its terminator.
     // A writing channel gives the empty text.

@@ -47,6 +47,15 @@ inline void WriteWord(char* at, uint32_t word) {
     std::memcpy(at, &word, 4);
 }
 
+// The hash of a stored name under which the indexes keep it, mixed with
+// `seed` (a parent's offset, or 0).
+inline uint32_t StoredNameHash(const char* name, uint32_t length, uint32_t seed) {
+    uint32_t hash = 2166136261u ^ seed;
+    for (uint32_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(name[i])) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+
 // Bytes a name of `length` characters takes with its terminator and fill.
 inline uint32_t FilledNameSize(uint32_t length, uint32_t align) {
     uint32_t size = length + 1 < 4 ? 4 : length + 1;

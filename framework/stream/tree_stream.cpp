@@ -39,7 +39,17 @@ TTreeStream::~TTreeStream() {
 }
 
 TString<char> TTreeStream::MapName(const char* name) const {
-    return textValues_ ? BeforeFirstColon(name) : TString<char>(AfterFirstColon(name));
+    for (const MappedName& known : mappedNames_)
+        if (known.used && known.textValues == textValues_ &&
+            std::strcmp(known.name.Text(), name) == 0)
+            return known.mapped;
+    MappedName& entry = mappedNames_[nextMappedName_];
+    nextMappedName_ = (nextMappedName_ + 1) % kMappedNames;
+    entry.name = name;
+    entry.mapped = textValues_ ? BeforeFirstColon(name) : TString<char>(AfterFirstColon(name));
+    entry.textValues = textValues_;
+    entry.used = true;
+    return entry.mapped;
 }
 
 // The root: a node with the empty name at offset 0.
@@ -51,7 +61,7 @@ void TTreeStream::StartTree() {
 }
 
 void TTreeStream::RestartTree(bool swap) {
-    nodeIndex_.clear();
+    nodeIndex_.Clear();
     childIndex_.Clear();
     channel_.StartWriting();
     channel_.SetSwap(swap);
@@ -62,7 +72,7 @@ void TTreeStream::RestartTree(bool swap) {
 }
 
 void TTreeStream::LoadTree(const void* data, uint32_t size, bool swap) {
-    nodeIndex_.clear();
+    nodeIndex_.Clear();
     childIndex_.Clear();
     channel_.Load(data, size);
     channel_.SetSwap(swap);
@@ -95,7 +105,7 @@ bool TTreeStream::LoadTreeFile(const char* path, bool swap) {
 }
 
 void TTreeStream::StartReading() {
-    nodeIndex_.clear();
+    nodeIndex_.Clear();
     childIndex_.Clear();
     channel_.StartReading();
     if (mode_ == kXmlText)
@@ -130,29 +140,31 @@ void TTreeStream::OpenSingleNode(const char* name, int32_t index) {
     TWantedName storedName(AfterFirstColon(name), index);
     if (index != 0 && storedName.Length() >= kIndexedNameBuffer)
         RefuseName();
-    auto found = nodeIndex_.find(NodeKey(current_, storedName.Text()));
-    if (found != nodeIndex_.end())
-        current_ = found->second;
+    uint32_t found = nodeIndex_.Find(*base_, current_, storedName.Text(), storedName.Length());
+    if (found)
+        current_ = found;
     else
         AppendNode(storedName.Text());
 }
 
-std::string TTreeStream::NodeKey(uint32_t parent, const char* storedName) {
-    std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
-    key += storedName;
-    return key;
+// The zero bytes up to a multiple of 4 and a record of `size` zero bytes
+// after them, appended in one step; the record's offset and first byte.
+char* TTreeStream::AppendRecord(uint32_t size, uint32_t& offset) {
+    uint32_t end = channel_.Size();
+    offset = (end + 3) / 4 * 4;
+    return channel_.AppendZeros(offset - end + size) + (offset - end);
 }
 
 void TTreeStream::AppendNode(const char* storedName) {
     CheckWritable();
-    uint32_t offset = AlignTo(4);
-    channel_.Transfer(nullptr, kNodeHeader);
-    WriteStoredName(storedName, 0);
-    LinkChild(offset);
-    char* record = *base_ + offset;
+    uint32_t length = static_cast<uint32_t>(TextLength(storedName));
+    uint32_t offset;
+    char* record = AppendRecord(kNodeHeader + FilledNameSize(length, 0), offset);
+    std::memcpy(record + kNodeHeader, storedName, length);
     record[kHeaderSize] = static_cast<char>(kNodeHeader);
     WriteWord(record + kParent, current_);
-    nodeIndex_.emplace(NodeKey(current_, storedName), offset);
+    LinkChild(offset);
+    nodeIndex_.Add(*base_, current_, storedName, length, offset);
     current_ = offset;
 }
 
@@ -213,8 +225,8 @@ uint32_t TTreeStream::FindChild(int32_t index, const char* name, bool useCursor)
         if (next != 0 && candidate.HasHeader() &&
             candidate.NameIs(wanted.Text(), wanted.Length(), wanted.Prefix()))
             found = next;
-        else if (!childIndex_.Find(current_, std::string(wanted.Text(), wanted.Length()),
-                                   afterCursor, cursor_, found))
+        else if (!childIndex_.Find(*base_, current_, wanted.Text(), wanted.Length(), afterCursor,
+                                   cursor_, found))
             found = SearchWithoutIndex(wanted, afterCursor);
     }
     if (useCursor)

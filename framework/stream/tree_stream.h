@@ -18,11 +18,10 @@
 #include "framework/objects/slot_sequence.h"
 #include "framework/stream/byte_channel.h"
 #include "framework/stream/child_index.h"
+#include "framework/stream/node_index.h"
 #include "framework/strings/tstring.h"
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 enum TreeStreamMode : int32_t {
     kPlainStream = 0,
@@ -124,7 +123,6 @@ private:
     void StartTree();
     void OpenSingleNode(const char* name, int32_t index);
     void OpenPath(const char* path, int32_t index);
-    static std::string NodeKey(uint32_t parent, const char* storedName);
     bool FindSingleNode(const char* name, int32_t index);
     bool IsReadableTree() const;
     void CheckWritable() const;
@@ -136,6 +134,7 @@ private:
     uint64_t ReadNumberData(const char* name, uint32_t size);
     int64_t ReadTextNumber(const char* name);
     uint32_t WriteStoredName(const char* stored, uint32_t align);
+    char* AppendRecord(uint32_t size, uint32_t& offset);
     void AppendNumberBytes(uint64_t value, uint32_t size);
     void CheckElementName(const char* name, int32_t index) const;
     void WriteUtf8Element(const char* utf8, const char* name, int32_t index);
@@ -152,9 +151,17 @@ private:
     uint8_t textValues_ = 0;
     TSlotSequence elementNames_;
     int32_t depth_ = 0;
-    // The nodes of a writing tree by parent and stored name, the first made
-    // of each, so that OpenNode finds an existing child without walking
-    // every sibling.
-    std::unordered_map<std::string, uint32_t> nodeIndex_;
+    TNodeIndex nodeIndex_;
     TChildIndex childIndex_;
+    // The last names MapName mapped, given again without a new string: the
+    // same few value names are looked up under every node.
+    struct MappedName {
+        TString<char> name;
+        TString<char> mapped;
+        uint8_t textValues = 0;
+        bool used = false;
+    };
+    static constexpr uint32_t kMappedNames = 4;
+    mutable MappedName mappedNames_[kMappedNames];
+    mutable uint32_t nextMappedName_ = 0;
 };

@@ -70,17 +70,17 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
     uint32_t dataOffset = DataOffsetOf(storedName, length);
-    uint32_t offset = AlignTo(4);
-    channel_.Transfer(nullptr, header);
-    WriteStoredName(storedName, 4);
-    channel_.Append(data, length);
-    LinkChild(offset);
-    char* record = *base_ + offset;
+    uint32_t offset;
+    char* record = AppendRecord(dataOffset + length, offset);
+    std::memcpy(record + header, storedName, TextLength(storedName));
+    if (length)
+        std::memcpy(record + dataOffset, data, length);
     record[kSmallLength] = static_cast<char>(small ? length : 0);
     record[kDataOffset] = static_cast<char>(dataOffset);
     record[kHeaderSize] = static_cast<char>(header);
     if (!small)
         WriteWord(record + kLargeLength, length);
+    LinkChild(offset);
 }
 
 void TTreeStream::WriteString(int32_t index, const char* text, const char* name) {
@@ -153,17 +153,31 @@ bool TTreeStream::FindValueText(const char* name, TString<char>& text) {
     return true;
 }
 
+// A text that ends inside its value is taken from where it stands.
 void TTreeStream::ReadString(TString<char>& out, const char* defaultText, const char* name) {
     out.Clear();
-    TString<char> text;
-    if (mode_ == kPlainStream)
+    if (mode_ == kPlainStream) {
         channel_.ReadText(out);
-    else if (!FindValueText(name, text))
+        return;
+    }
+    ValueView value = FindValueView(name);
+    if (!value.data) {
         out = defaultText ? defaultText : "";
-    else if (textValues_)
-        FromUtf8(text.Text(), out);
-    else
-        out = text;
+        return;
+    }
+    const void* zero = std::memchr(value.data, 0, value.length);
+    if (!zero) {
+        TString<char> text(value.data, static_cast<int32_t>(value.length));
+        if (textValues_)
+            FromUtf8(text.Text(), out);
+        else
+            out = text;
+    } else if (textValues_) {
+        FromUtf8(value.data, out);
+    } else {
+        out = TString<char>(value.data,
+                            static_cast<int32_t>(static_cast<const char*>(zero) - value.data));
+    }
 }
 
 bool TTreeStream::ReadWideString(TString<WideChar>& out, const char* name) {

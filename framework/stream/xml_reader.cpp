@@ -1,10 +1,10 @@
 #include "framework/stream/xml_reader.h"
 
 #include "framework/platform/xml_parser.h"
-#include "framework/strings/number_text.h"
 
 #include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,28 +16,44 @@ bool IsDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-// The stored form of an element name: a final "-" and a decimal index other
-// than 0, in the form the writer gives it, loses the "-".
-TString<char> StoredNameOfTag(const char* tag) {
-    int32_t length = TextLength(tag);
-    int32_t digits = length;
+// Whether the `length` characters of `text` are the decimal form FormatInt32
+// gives an index other than 0: an optional '-', no leading zero, within the
+// 32-bit range.
+bool IsCanonicalIndex(const char* text, size_t length) {
+    bool negative = length > 0 && text[0] == '-';
+    size_t first = negative ? 1 : 0;
+    size_t count = length - first;
+    if (count == 0 || count > 10 || text[first] == '0')
+        return false;
+    int64_t magnitude = 0;
+    for (size_t i = first; i < length; ++i) {
+        if (!IsDigit(text[i]))
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    return magnitude <= (negative ? int64_t{2147483648} : int64_t{2147483647});
+}
+
+// The stored form of an element name, into `stored`: a final "-" and a
+// decimal index other than 0, in the form the writer gives it, loses the "-".
+void StoreNameOfTag(const char* tag, std::string& stored) {
+    size_t length = std::strlen(tag);
+    size_t digits = length;
     while (digits > 0 && IsDigit(tag[digits - 1]))
         --digits;
-    int32_t dash = digits - 1;
-    if (digits == length || dash < 1 || tag[dash] != '-')
-        return TString<char>(tag);
-    int32_t sign = dash - 1 >= 1 && tag[dash - 1] == '-' ? dash - 1 : -1;
-    int32_t indexStart = sign >= 0 ? sign + 1 : digits;
-    TString<char> indexText(tag + indexStart, length - indexStart);
-    int64_t index = ParseInt64(indexText);
-    char canonical[kInt32TextSize];
-    if (index == 0 || index != static_cast<int32_t>(index) ||
-        FormatInt32(static_cast<int32_t>(index), canonical) != indexText.Length() ||
-        std::memcmp(canonical, indexText.Text(), indexText.Length()) != 0)
-        return TString<char>(tag);
-    TString<char> stored(tag, sign >= 0 ? sign : dash);
-    stored.InsertChars(kStringEnd, indexText.Text(), indexText.Length());
-    return stored;
+    if (digits == length || digits < 2 || tag[digits - 1] != '-') {
+        stored.assign(tag, length);
+        return;
+    }
+    size_t dash = digits - 1;
+    size_t sign = dash >= 2 && tag[dash - 1] == '-' ? dash - 1 : 0;
+    size_t indexStart = sign ? sign + 1 : digits;
+    if (!IsCanonicalIndex(tag + indexStart, length - indexStart)) {
+        stored.assign(tag, length);
+        return;
+    }
+    stored.assign(tag, sign ? sign : dash);
+    stored.append(tag + indexStart, length - indexStart);
 }
 
 bool IsLayoutBlank(char ch) {
@@ -47,49 +63,51 @@ bool IsLayoutBlank(char ch) {
 // Builds the tree while the parser reads. An element is made a node when its
 // first child element starts, or at its end; a value at its end. Either
 // moment comes after its elder sibling was made and before its younger one,
-// so siblings keep their order.
+// so siblings keep their order. Only the innermost open element can be still
+// unmade (its parent became a node when it started), so its name and text
+// are kept once, in buffers used again for every element.
 class TreeBuilder : public platform::XmlContentHandler {
 public:
     explicit TreeBuilder(TTreeStream& stream) : stream_(stream) {}
 
     bool StartElement(const char* name) override {
         return Guarded([&] {
-            if (static_cast<int32_t>(open_.size()) > kXmlReadDepth)
+            if (Depth() > static_cast<size_t>(kXmlReadDepth))
                 return false;
-            if (!open_.empty())
-                MakeNode(open_.size() - 1);
-            Element element;
-            if (open_.empty()) {
-                element.made = true;
-                element.node = stream_.Root();
-            } else {
-                element.storedName = StoredNameOfTag(name);
+            if (pending_)
+                MakeNode();
+            if (nodes_.empty()) {
+                nodes_.push_back(stream_.Root());
+                return true;
             }
-            open_.push_back(element);
+            pending_ = true;
+            StoreNameOfTag(name, pendingName_);
+            pendingText_.clear();
+            sawCdata_ = false;
             return true;
         });
     }
 
     bool EndElement() override {
         return Guarded([&] {
-            Element& element = open_.back();
-            if (!element.made) {
-                if (IsEmptyNodeLayout(element))
-                    MakeNode(open_.size() - 1);
-                else
-                    MakeValue(element);
+            if (!pending_) {
+                nodes_.pop_back();
+            } else if (IsEmptyNodeLayout()) {
+                MakeNode();
+                nodes_.pop_back();
+            } else {
+                MakeValue();
+                pending_ = false;
             }
-            open_.pop_back();
             return true;
         });
     }
 
     bool CharacterData(const char* text, int32_t length, bool inCdata) override {
         return Guarded([&] {
-            Element& element = open_.back();
-            if (!element.made) {
-                element.text.InsertChars(kStringEnd, text, length);
-                element.sawCdata |= inCdata;
+            if (pending_) {
+                pendingText_.append(text, static_cast<size_t>(length));
+                sawCdata_ |= inCdata;
             }
             return true;
         });
@@ -102,14 +120,6 @@ public:
     }
 
 private:
-    struct Element {
-        TString<char> storedName;
-        TString<char> text;
-        bool sawCdata = false;
-        bool made = false;
-        uint32_t node = 0;
-    };
-
     template <typename Step> bool Guarded(Step step) {
         try {
             return step();
@@ -119,37 +129,39 @@ private:
         }
     }
 
-    static bool IsEmptyNodeLayout(const Element& element) {
-        const char* text = element.text.Text();
-        if (element.sawCdata || !std::memchr(text, '\n', element.text.Length()))
+    size_t Depth() const { return nodes_.size() + (pending_ ? 1 : 0); }
+
+    bool IsEmptyNodeLayout() const {
+        if (sawCdata_ || pendingText_.find('\n') == std::string::npos)
             return false;
-        for (int32_t i = 0; i < element.text.Length(); ++i)
-            if (!IsLayoutBlank(text[i]))
+        for (char ch : pendingText_)
+            if (!IsLayoutBlank(ch))
                 return false;
         return true;
     }
 
-    void MakeNode(size_t at) {
-        Element& element = open_[at];
-        if (element.made)
-            return;
-        stream_.SetCurrent(open_[at - 1].node);
-        stream_.AppendNode(element.storedName.Text());
-        element.node = stream_.Current();
-        element.made = true;
+    void MakeNode() {
+        stream_.SetCurrent(nodes_.back());
+        stream_.AppendNode(pendingName_.c_str());
+        nodes_.push_back(stream_.Current());
+        pending_ = false;
     }
 
     // A value whose name does not fit a record is left out.
-    void MakeValue(const Element& element) {
-        uint32_t length = static_cast<uint32_t>(element.text.Length()) + 1;
-        if (!TTreeStream::ValueNameFits(element.storedName.Text(), length))
+    void MakeValue() {
+        uint32_t length = static_cast<uint32_t>(pendingText_.size()) + 1;
+        if (!TTreeStream::ValueNameFits(pendingName_.c_str(), length))
             return;
-        stream_.SetCurrent(open_[open_.size() - 2].node);
-        stream_.AppendValue(element.storedName.Text(), element.text.Text(), length);
+        stream_.SetCurrent(nodes_.back());
+        stream_.AppendValue(pendingName_.c_str(), pendingText_.c_str(), length);
     }
 
     TTreeStream& stream_;
-    std::vector<Element> open_;
+    std::vector<uint32_t> nodes_; // the open elements made nodes, the root first
+    bool pending_ = false;        // the innermost open element is not made yet
+    std::string pendingName_;
+    std::string pendingText_;
+    bool sawCdata_ = false;
     std::exception_ptr failure_;
 };
 

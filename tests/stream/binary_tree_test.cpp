@@ -368,6 +368,76 @@ TEST(BinaryTree, SearchesInALargeNode) {
     }
 }
 
+// Searches in an indexed node give what a walk of the siblings gives: the
+// first of the name after the cursor, else the first from the start. A
+// model walk checks a run of searches in and out of the written order, on
+// a node whose names are all different and on one with repeated names.
+TEST(BinaryTree, IndexedSearchesAgreeWithTheWalk) {
+    for (bool repeated : {false, true}) {
+        TTreeStream stream(kBinaryTree);
+        std::vector<std::string> names;
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < 300; ++i) {
+            names.push_back("v" + std::to_string(repeated ? i % 7 : i));
+            offsets.push_back(stream.AlignTo(4));
+            stream.WriteString(0, "t", names.back().c_str());
+        }
+        auto walk = [&](const std::string& name, int after) {
+            for (size_t at = after + 1; after >= 0 && at < names.size(); ++at)
+                if (names[at] == name)
+                    return static_cast<int>(at);
+            for (size_t at = 0; at < names.size(); ++at)
+                if (names[at] == name)
+                    return static_cast<int>(at);
+            return -1;
+        };
+        int cursor = -1; // position of the cursor, -1 for none
+        uint32_t seed = 7;
+        for (int i = 0; i < 2000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly the next name, as reading in order does.
+            int wanted = (seed >> 16) % 4 != 0 ? (cursor + 1) % 300 : (seed >> 8) % 300;
+            std::string name = (seed >> 4) % 50 == 0 ? "missing" : names[wanted];
+            bool useCursor = (seed >> 12) % 5 != 0;
+            if ((seed >> 20) % 9 == 0) {
+                stream.SetCursor(0, stream.Root()); // no cursor: the search starts from the first
+                cursor = -1;
+            }
+            int expected = walk(name, useCursor ? cursor : -1);
+            uint32_t found = stream.FindChild(0, name.c_str(), useCursor);
+            ASSERT_EQ(found, expected < 0 ? 0u : offsets[expected]) << name << " " << i;
+            if (useCursor)
+                cursor = expected;
+        }
+    }
+}
+
+// Nodes a builder appended are found by OpenNode, the first of a name.
+TEST(BinaryTree, OpenNodeFindsAppendedNodes) {
+    TTreeStream stream(kBinaryTree);
+    stream.AppendNode("x");
+    uint32_t first = stream.Current();
+    stream.SetCurrent(stream.Root());
+    stream.AppendNode("x");
+    stream.AppendNode("y");
+    uint32_t y = stream.Current();
+    uint32_t size = stream.Size();
+    stream.SetCurrent(stream.Root());
+    stream.OpenNode("x", 0);
+    EXPECT_EQ(stream.Current(), first);
+    stream.OpenNode("y", 0);
+    EXPECT_NE(stream.Current(), y) << "y was made under the second x";
+    stream.SetCurrent(stream.Root());
+    stream.OpenNode("x", 0);
+    stream.OpenNode("y", 0);
+    uint32_t madeY = stream.Current();
+    stream.SetCurrent(stream.Root());
+    stream.OpenNode("x", 0);
+    stream.OpenNode("y", 0);
+    EXPECT_EQ(stream.Current(), madeY);
+    EXPECT_EQ(stream.Size(), size + 24u);
+}
+
 } // namespace
 
 namespace {

@@ -91,6 +91,35 @@ TEST(XmlReading, WrittenTreeParsesElementByElement) {
     EXPECT_EQ(elements, expected);
 }
 
+// Both parsers give the same character data: line ends normalised,
+// references resolved, private-use characters kept, markup that carries no
+// content skipped.
+TEST(XmlReading, ContentIsTheSameOnEveryParser) {
+    KV_NEEDS_XML_PARSER();
+    const struct {
+        const char* xml;
+        const char* text; // of the element <e>
+    } cases[] = {
+        {"<e>&#13;&#10;&#9;&#x0D;</e>", "\r\n\t\r"},
+        {"<e>a\r\nb\rc\n</e>", "a\nb\nc\n"},
+        {"<e><![CDATA[a\r\nb\r]]></e>", "a\nb\n"},
+        {"<e>\xEE\x80\x80\xEE\x80\x81&#xE002;&#57347;</e>",
+         "\xEE\x80\x80\xEE\x80\x81\xEE\x80\x82\xEE\x80\x83"},
+        {"<e><![CDATA[\xEE\x80\x80\xEE\x80\x83&#13;]]></e>", "\xEE\x80\x80\xEE\x80\x83&#13;"},
+        {"<e>&lt;&gt;&amp;&apos;&quot;&#x10FFFF;</e>", "<>&'\"\xF4\x8F\xBF\xBF"},
+        {"<e><!-- &#13; --><?pi &#13;?>t</e>", "t"},
+        {"<e a='>' b=\"&#13;&lt;\"><f/>z</e>", "z"},
+    };
+    for (const auto& c : cases) {
+        bool wellFormed = false;
+        std::vector<ParsedElement> elements = Parse(c.xml, wellFormed);
+        ASSERT_TRUE(wellFormed) << c.xml;
+        ASSERT_GE(elements.size(), 2u) << c.xml;
+        EXPECT_EQ(elements[1].name, "e");
+        EXPECT_EQ(elements[1].text, c.text) << c.xml;
+    }
+}
+
 TEST(XmlReading, TextsComeBackExactly) {
     KV_NEEDS_XML_PARSER();
     const char* const texts[] = {
@@ -207,6 +236,14 @@ TEST(XmlReading, TextThatIsNotWellFormedGivesAnEmptyTree) {
         "<a>&unknown;</a>",
         "</tree><tree>",
         "<str>a\x01</str>",
+        "<str>&#1;</str>",
+        "<str>&#x110000;</str>",
+        "<str>&#;</str>",
+        "<str>\xED\xA0\x80</str>",
+        "<str>\xC0\xAF</str>",
+        "<str>\xEF\xBF\xBE</str>",
+        "<str a='&unknown;'/>",
+        "<str><!ENTITY e 'x'></str>",
     };
     for (const char* text : texts) {
         TTreeStream tree(kBinaryTree);
@@ -214,6 +251,10 @@ TEST(XmlReading, TextThatIsNotWellFormedGivesAnEmptyTree) {
         EXPECT_EQ(tree.FindChild(0, "a", false), 0u) << text;
         EXPECT_EQ(tree.FindChild(0, "str", false), 0u) << text;
     }
+    // Nor is a document type declaration at the very start.
+    const platform::XmlPart declared[] = {{"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", 40}};
+    ElementList list;
+    EXPECT_FALSE(platform::ParseXml(declared, 1, list));
     // Nesting is read to its limit and no deeper.
     for (int levels : {kXmlReadDepth, kXmlReadDepth + 1}) {
         std::string deep;

@@ -32,6 +32,11 @@ void OnText(void* data, const XML_Char* text, int length) {
     Stop(state, state.handler.CharacterData(text, length, state.inCdata));
 }
 
+// A document type declaration could declare entities; none is read.
+void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    Stop(*static_cast<ParseState*>(data), false);
+}
+
 void OnCdataStart(void* data) {
     static_cast<ParseState*>(data)->inCdata = true;
 }
@@ -55,6 +60,7 @@ bool ParseXml(const XmlPart* parts, int32_t count, XmlContentHandler& handler) {
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
     XML_SetCdataSectionHandler(parser, OnCdataStart, OnCdataEnd);
+    XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
     bool ok = true;
     for (int32_t i = 0; i < count && ok; ++i)
         ok = XML_Parse(parser, parts[i].text, static_cast<int>(parts[i].length),
