@@ -147,10 +147,14 @@ std::string SizeText(int32_t n) {
 
 // The targets the primitives are held to, as ratios to the C library's
 // throughput, for the level this processor uses; 0 where none is set.
+// A caller's loop of copies of 64 or 256 bytes pays only BlockCopy's inline
+// size tests beyond the C library's call.
 double CopyTarget(const OperationInfo& info, int32_t n) {
-    if (info.operation == Operation::Copy && n <= (1 << 10))
-        return 0.9;
-    if (info.operation == Operation::CopyUnaligned && n <= (1 << 10))
+    const bool copy =
+        info.operation == Operation::Copy || info.operation == Operation::CopyUnaligned;
+    if (copy && n <= 256)
+        return 0.95;
+    if (copy && n <= (1 << 10))
         return 0.9;
     if (info.operation == Operation::CopyUnaligned && n <= (64 << 10))
         return 0.95;

@@ -1,7 +1,8 @@
 // TString against std::string (appending one character 1 000 000 times,
 // copying a 100-character string 1 000 000 times, as a deep copy and as a
 // shared, reference-counted std::shared_ptr<const std::string>) and
-// ToUtf8/FromUtf8 of 1 MiB of mixed text against glibc's iconv, in one run
+// ToUtf8/FromUtf8 of 1 MiB of mixed text, FromUtf8 also of mostly ASCII and
+// of CJK text, against glibc's iconv, in one run
 // with the repetitions interleaved; the ratios are published at the end
 // (above 1: the framework is faster).
 
@@ -82,6 +83,15 @@ void BM_CopySharedStdString(benchmark::State& state) {
 }
 KV_STRING_BENCHMARK(BM_CopySharedStdString);
 
+// About 1 MiB of text: words picked from `words` in a fixed, irregular
+// order, cut back to whole words.
+template <size_t N> std::string TextOfWords(const char* const (&words)[N]) {
+    std::string built;
+    for (size_t i = 0; built.size() < kTextBytes; ++i)
+        built += words[(i * 7 + i / 5) % N];
+    return built;
+}
+
 // 1 MiB of single-byte ANSI text: words of ASCII letters mixed with accented
 // letters and signs of the upper half, as Western European text has them.
 const std::string& AnsiText() {
@@ -101,21 +111,68 @@ const std::string& AnsiText() {
                                      "\xBD dB, ",
                                      "pi\xE8"
                                      "ce. "};
-        std::string built;
-        for (size_t i = 0; built.size() < kTextBytes; ++i)
-            built += words[(i * 7 + i / 5) % (sizeof words / sizeof *words)];
+        std::string built = TextOfWords(words);
         built.resize(kTextBytes);
         return built;
     }();
     return text;
 }
 
-const std::string& Utf8Text() {
+// 1 MiB of ANSI text as English prose and file names have it: one accented
+// letter in about 200 bytes.
+const std::string& MostlyAsciiAnsiText() {
     static const std::string text = [] {
-        TString<char> utf8 = MakeUtf8(AnsiText().c_str());
-        return std::string(utf8.Text(), static_cast<size_t>(utf8.Length()));
+        const char* const words[] = {
+            "The mixer sends each track to the master bus after its insert effects. ",
+            "Open the project folder and choose the take you want to keep; ",
+            "recordings land in Audio/Takes/2026-01-04 with their peak files. ",
+            "Caf\xE9 session notes: tempo 120, key of A minor, four bars of count-in. ",
+            "Export renders the arrangement from the left locator to the right one. "};
+        std::string built = TextOfWords(words);
+        built.resize(kTextBytes);
+        return built;
     }();
     return text;
+}
+
+std::string Utf8Of(const std::string& ansi) {
+    TString<char> utf8 = MakeUtf8(ansi.c_str());
+    return std::string(utf8.Text(), static_cast<size_t>(utf8.Length()));
+}
+
+const std::string& Utf8Text() {
+    static const std::string text = Utf8Of(AnsiText());
+    return text;
+}
+
+const std::string& MostlyAsciiUtf8Text() {
+    static const std::string text = Utf8Of(MostlyAsciiAnsiText());
+    return text;
+}
+
+// About 1 MiB of UTF-8 Chinese and Japanese text: three-byte characters with
+// a few ASCII digits and spaces. No character has a UTF-16 unit whose low
+// byte is 0, so FromUtf8 converts all of it.
+const std::string& CjkUtf8Text() {
+    static const std::string text = [] {
+        const char* const words[] = {"\xE9\x9F\xB3\xE9\xA2\x91\xE6\x96\x87\xE4\xBB\xB6",
+                                     "\xE8\xAE\xBE\xE7\xBD\xAE\xE3\x80\x81",
+                                     "\xE6\x92\xAD\xE6\x94\xBE 12 ",
+                                     "\xE5\xBD\x95\xE5\x88\xB6\xE6\x95\x88\xE6\x9E\x9C",
+                                     "\xE6\xB7\xB7\xE9\x9F\xB3\xE8\xBD\xA8\xE9\x81\x93\xE3\x80\x82",
+                                     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"};
+        return TextOfWords(words);
+    }();
+    return text;
+}
+
+// UTF-16 units of a well-formed UTF-8 text without four-byte characters:
+// its bytes that are not continuation bytes.
+size_t UnitsOf(const std::string& utf8) {
+    size_t units = 0;
+    for (const char byte : utf8)
+        units += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return units;
 }
 
 void BM_ToUtf8(benchmark::State& state) {
@@ -129,16 +186,33 @@ void BM_ToUtf8(benchmark::State& state) {
 }
 KV_STRING_BENCHMARK(BM_ToUtf8);
 
-void BM_FromUtf8(benchmark::State& state) {
-    const std::string& utf8 = Utf8Text();
+// A run that stops short of the whole text would time less work.
+void ConvertFromUtf8(benchmark::State& state, const std::string& utf8) {
+    const auto units = static_cast<int32_t>(UnitsOf(utf8));
     TString<char> ansi;
     for (auto _ : state) {
         FromUtf8(utf8.c_str(), ansi);
         benchmark::DoNotOptimize(ansi.Text());
     }
+    if (ansi.Length() != units)
+        state.SkipWithError("FromUtf8 stopped before the end of the text");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
 }
+
+void BM_FromUtf8(benchmark::State& state) {
+    ConvertFromUtf8(state, Utf8Text());
+}
 KV_STRING_BENCHMARK(BM_FromUtf8);
+
+void BM_FromUtf8MostlyAscii(benchmark::State& state) {
+    ConvertFromUtf8(state, MostlyAsciiUtf8Text());
+}
+KV_STRING_BENCHMARK(BM_FromUtf8MostlyAscii);
+
+void BM_FromUtf8Cjk(benchmark::State& state) {
+    ConvertFromUtf8(state, CjkUtf8Text());
+}
+KV_STRING_BENCHMARK(BM_FromUtf8Cjk);
 
 // iconv with its output area prepared once, so that only the conversion is
 // timed on that side.
@@ -176,6 +250,18 @@ void BM_FromUtf8Iconv(benchmark::State& state) {
 }
 KV_STRING_BENCHMARK(BM_FromUtf8Iconv);
 
+void BM_FromUtf8MostlyAsciiIconv(benchmark::State& state) {
+    ConvertWithIconv(state, "ISO-8859-1", "UTF-8", MostlyAsciiUtf8Text());
+}
+KV_STRING_BENCHMARK(BM_FromUtf8MostlyAsciiIconv);
+
+// The text has no ISO-8859-1 form, so the peer decodes it to UTF-16, the
+// units that FromUtf8 narrows.
+void BM_FromUtf8CjkIconv(benchmark::State& state) {
+    ConvertWithIconv(state, "UTF-16LE", "UTF-8", CjkUtf8Text());
+}
+KV_STRING_BENCHMARK(BM_FromUtf8CjkIconv);
+
 struct Comparison {
     const char* what;
     const char* ours;
@@ -188,7 +274,10 @@ const Comparison kComparisons[] = {
     {"copy vs `std::shared_ptr<const std::string>`", "BM_CopyTString", "BM_CopySharedStdString", 0},
     {"append vs `std::string`", "BM_AppendTString", "BM_AppendStdString", 1},
     {"`ToUtf8` vs `iconv`", "BM_ToUtf8", "BM_ToUtf8Iconv", 1},
-    {"`FromUtf8` vs `iconv`", "BM_FromUtf8", "BM_FromUtf8Iconv", 1},
+    {"`FromUtf8` vs `iconv`", "BM_FromUtf8", "BM_FromUtf8Iconv", 1.2},
+    {"`FromUtf8` vs `iconv`, mostly ASCII", "BM_FromUtf8MostlyAscii", "BM_FromUtf8MostlyAsciiIconv",
+     1},
+    {"`FromUtf8` vs `iconv` to UTF-16, CJK", "BM_FromUtf8Cjk", "BM_FromUtf8CjkIconv", 1},
 };
 
 // The name the library reports a repetition of a registered benchmark under.
@@ -200,7 +289,9 @@ void Publish(const kv::bench::RepetitionTimes& times) {
     kv::bench::MarkdownReport report("Strings: TString and UTF-8");
     report.Line("One character appended 1 000 000 times; a 100-character string copied "
                 "1 000 000 times; 1 MiB of Western European text converted to and from "
-                "UTF-8 (`iconv`: ISO-8859-1, output area prepared once). Strings live in "
+                "UTF-8, and from UTF-8 also 1 MiB of mostly ASCII text (one accented letter "
+                "in about 200 bytes) and of Chinese and Japanese text (`iconv`: ISO-8859-1, "
+                "for the CJK text UTF-16LE; output area prepared once). Strings live in "
                 "`StringHeap`. Times in ms, medians of 5 interleaved repetitions "
                 "(lowest–highest); speed-up = peer time / framework time, above 1 the "
                 "framework is faster.");
@@ -209,7 +300,7 @@ void Publish(const kv::bench::RepetitionTimes& times) {
         kv::bench::Figure speedUp = times.Ratio(RunName(row.peer), RunName(row.ours));
         char target[32] = "none";
         if (row.target > 0)
-            std::snprintf(target, sizeof target, "%.0f or more", row.target);
+            std::snprintf(target, sizeof target, "%g or more", row.target);
         rows.push_back({row.what, kv::bench::FigureText(times.Time(RunName(row.ours)), "%.1f"),
                         kv::bench::FigureText(times.Time(RunName(row.peer)), "%.1f"),
                         kv::bench::FigureText(speedUp), target,

@@ -37,6 +37,8 @@ int32_t Utf8Length(uint32_t codePoint) {
     return codePoint < kFirstSupplementary ? 3 : 4;
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
 // Whether one of the four bytes at `at` is 0x80 or above.
 bool HasHighByte(const uint8_t* at) {
     uint32_t word;
@@ -44,11 +46,28 @@ bool HasHighByte(const uint8_t* at) {
     return (word & 0x80808080u) != 0;
 }
 
+// How many of the eight bytes at `at` come before the first one of 0x80 or
+// above (8 when there is none): an ASCII run is taken a word at a time, and
+// its end found without a test per byte.
+int32_t AsciiPrefixOf8(const uint8_t* at) {
+    uint32_t low, high;
+    std::memcpy(&low, at, sizeof low);
+    std::memcpy(&high, at + 4, sizeof high);
+    low &= 0x80808080u;
+    high &= 0x80808080u;
+    if (low)
+        return __builtin_ctz(low) >> 3;
+    return high ? 4 + (__builtin_ctz(high) >> 3) : 8;
+}
+
 // Where a coder puts its units: counted only, or written into an area.
+// PutAscii8 takes the first `ascii` of the eight bytes at `bytes`, all below
+// 0x80, as units of their own value; the sink has room for eight.
 struct CountOnly {
     int32_t counted = 0;
     bool HasRoom(int32_t) const { return true; }
     template <typename Unit> void Put(Unit) { ++counted; }
+    void PutAscii8(const uint8_t*, int32_t ascii) { counted += ascii; }
 };
 
 template <typename Unit> struct WriteInto {
@@ -56,6 +75,13 @@ template <typename Unit> struct WriteInto {
     const Unit* end;
     bool HasRoom(int32_t units) const { return end - at >= units; }
     void Put(Unit unit) { *at++ = unit; }
+    // All eight are written, which takes no test per byte; the units past
+    // the run are written over by what follows it.
+    void PutAscii8(const uint8_t* bytes, int32_t ascii) {
+        for (int32_t i = 0; i < 8; ++i)
+            at[i] = static_cast<Unit>(bytes[i]);
+        at += ascii;
+    }
 };
 
 template <typename Sink> void PutUtf8(uint32_t codePoint, int32_t length, Sink& sink) {
@@ -132,15 +158,15 @@ Utf8Result Decode(const char*& source, const char* sourceEnd, Sink& output) {
     const auto* end = reinterpret_cast<const uint8_t*>(sourceEnd);
     Utf8Result result = kUtf8Done;
     while (at < end) {
-        // Runs of ASCII go four bytes at a time.
-        while (end - at >= 4 && sink.HasRoom(4) && !HasHighByte(at)) {
-            for (int32_t i = 0; i < 4; ++i)
-                sink.Put(static_cast<WideChar>(at[i]));
-            at += 4;
-        }
-        if (at == end)
-            break;
-        if (at[0] < 0x80) {
+        // Runs of ASCII go eight bytes at a time; near the end of the source
+        // or of the target, one at a time.
+        if (end - at >= 8 && sink.HasRoom(8)) {
+            const int32_t ascii = AsciiPrefixOf8(at);
+            sink.PutAscii8(at, ascii);
+            at += ascii;
+            if (ascii == 8)
+                continue;
+        } else if (at[0] < 0x80) {
             if (!sink.HasRoom(1)) {
                 result = kUtf8TargetFull;
                 break;
@@ -192,6 +218,75 @@ Utf8Result Decode(const char*& source, const char* sourceEnd, Sink& output) {
     return result;
 }
 
+// The range the second byte of a well-formed character must lie in, by its
+// first byte: it keeps out overlong forms, surrogates and code points above
+// U+10FFFF. Bytes that start no character of two to four bytes have an empty
+// range.
+struct SecondByteRanges {
+    uint8_t low[256];
+    int8_t span[256]; // highest second byte less the lowest; -1: none
+    constexpr SecondByteRanges() : low(), span() {
+        for (int byte = 0; byte < 0x100; ++byte) {
+            const int first = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+            const int last = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+            const bool starts = byte >= 0xC2 && byte <= 0xF4;
+            low[byte] = static_cast<uint8_t>(starts ? first : 0);
+            span[byte] = static_cast<int8_t>(starts ? last - first : -1);
+        }
+    }
+};
+constexpr SecondByteRanges kSecondByte;
+
+bool IsContinuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Counts the UTF-16 units of the well-formed characters at the start of
+// [source, end) and advances `source` past them, to the first character that
+// is ill-formed or incomplete, where the full decoder takes over and finds
+// out which; the decoder counts the same units for these characters. The
+// length of a character is taken by branches rather than from a table, so
+// that the next character's position does not wait for the loads: the
+// branches follow the text's script and are well predicted.
+int32_t CountWellFormed(const char*& source, const char* sourceEnd) {
+    const auto* at = reinterpret_cast<const uint8_t*>(source);
+    const auto* const end = reinterpret_cast<const uint8_t*>(sourceEnd);
+    int32_t units = 0;
+    while (at < end) {
+        const uint8_t lead = at[0];
+        if (lead < 0x80) {
+            if (end - at < 8) {
+                ++at;
+                ++units;
+                continue;
+            }
+            const int32_t ascii = AsciiPrefixOf8(at);
+            at += ascii;
+            units += ascii;
+            continue;
+        }
+        const int32_t left = static_cast<int32_t>(end - at);
+        if (left < 2 ||
+            static_cast<uint8_t>(at[1] - kSecondByte.low[lead]) > kSecondByte.span[lead])
+            break;
+        if (lead < 0xE0) {
+            at += 2;
+        } else if (lead < 0xF0) {
+            if (left < 3 || !IsContinuation(at[2]))
+                break;
+            at += 3;
+        } else {
+            if (left < 4 || !IsContinuation(at[2]) || !IsContinuation(at[3]))
+                break;
+            at += 4;
+            ++units; // a surrogate pair
+        }
+        ++units;
+    }
+    source = reinterpret_cast<const char*>(at);
+    return units;
+}
+
 // Runs `code` (sink -> result) counting into *count when it is given, else
 // writing into [target, targetEnd) and advancing target.
 template <typename Unit, typename Code>
@@ -218,6 +313,8 @@ Utf8Result EncodeUtf8(const WideChar*& source, const WideChar* sourceEnd, char*&
 
 Utf8Result DecodeUtf8(WideChar*& target, const char*& source, const char* sourceEnd,
                       const WideChar* targetEnd, int32_t* count) {
+    if (count)
+        *count += CountWellFormed(source, sourceEnd);
     return CountOrWrite(target, targetEnd, count,
                         [&](auto& sink) { return Decode(source, sourceEnd, sink); });
 }
@@ -280,27 +377,78 @@ void WideToUtf8(TString<char>& target, const char* text) {
 }
 
 // With a single-byte ANSI code page the narrow form of each decoded unit is
-// its low byte, up to the first unit whose low byte is 0. This sink writes
-// them as the decoder delivers them, so no wide string is needed, and takes
-// nothing more once it has met such a unit.
-struct NarrowLowBytes {
-    char* at;
-    bool ended = false;
-    bool HasRoom(int32_t) const { return !ended; }
-    void Put(WideChar unit) {
-        ended = ended || (unit & 0xFF) == 0;
-        if (!ended)
-            *at++ = static_cast<char>(unit & 0xFF);
+// its low byte, up to the first unit whose low byte is 0. The text has been
+// checked by the count already, so the low byte comes straight from the
+// bytes of a character: the low two bits of its second-to-last byte over the
+// six of its last (a four-byte character's trailing surrogate keeps the code
+// point's low ten bits; its leading one needs the code point). Writes the
+// low bytes of the character at `at` (not ASCII), or returns false at a 0.
+inline __attribute__((always_inline)) bool NarrowCharacter(const uint8_t*& at, char*& out) {
+    uint8_t low;
+    if (at[0] < 0xE0) {
+        low = static_cast<uint8_t>(at[0] << 6 | (at[1] & 0x3F));
+        at += 2;
+    } else if (at[0] < 0xF0) {
+        low = static_cast<uint8_t>(at[1] << 6 | (at[2] & 0x3F));
+        at += 3;
+    } else {
+        const uint32_t codePoint =
+            (at[0] & 0x07u) << 18 | (at[1] & 0x3Fu) << 12 | (at[2] & 0x3Fu) << 6 | (at[3] & 0x3Fu);
+        const auto lead = static_cast<uint8_t>((codePoint - kFirstSupplementary) >> 10);
+        if (lead == 0)
+            return false;
+        *out++ = static_cast<char>(lead);
+        low = static_cast<uint8_t>(at[2] << 6 | (at[3] & 0x3F));
+        at += 4;
     }
-};
+    if (low == 0)
+        return false;
+    *out++ = static_cast<char>(low);
+    return true;
+}
 
-// The target gets the capacity the wide-to-narrow conversion would give it.
+// The narrow form of the well-formed UTF-8 [at, end) into [out, outEnd),
+// which holds a byte per unit; returns the end of what was written. ASCII
+// runs are copied eight bytes at a time: as a unit takes at least one byte,
+// the target has room for eight wherever the source has eight more and the
+// target's room exceeds the bytes read by eight. A function of its own, so
+// that its positions stay in registers.
+__attribute__((noinline)) char* NarrowWellFormed(const uint8_t* at, const uint8_t* end, char* out,
+                                                 const char* outEnd) {
+    const int32_t sourceRoom = static_cast<int32_t>(end - at);
+    const int32_t targetRoom = static_cast<int32_t>(outEnd - out);
+    const int32_t room = sourceRoom < targetRoom ? sourceRoom : targetRoom;
+    const uint8_t* const wordsBelow = at + (room >= 8 ? room - 7 : 0);
+    while (at < wordsBelow) {
+        if (at[0] < 0x80) {
+            const int32_t ascii = AsciiPrefixOf8(at);
+            std::memcpy(out, at, 8);
+            at += ascii;
+            out += ascii;
+            if (ascii == 8)
+                continue;
+        }
+        if (!NarrowCharacter(at, out))
+            return out;
+    }
+    while (at < end) {
+        if (at[0] < 0x80)
+            *out++ = static_cast<char>(*at++);
+        else if (!NarrowCharacter(at, out))
+            break;
+    }
+    return out;
+}
+
+// `end` is where the count of `units` stopped. The target gets the capacity
+// the wide-to-narrow conversion would give it.
 void Utf8ToSingleByte(const char* text, const char* end, int32_t units, TString<char>& target) {
     target.Reserve(units <= kStringEnd / 2 ? 2 * units : units);
     char* out = target.GetBuffer();
-    NarrowLowBytes narrow{out};
-    Decode(text, end, narrow);
-    target.SetLength(static_cast<int32_t>(narrow.at - out));
+    const char* written =
+        NarrowWellFormed(reinterpret_cast<const uint8_t*>(text),
+                         reinterpret_cast<const uint8_t*>(end), out, out + target.Capacity());
+    target.SetLength(static_cast<int32_t>(written - out));
 }
 
 void Utf8ThroughWide(const char* text, const char* end, TString<char>& target) {
@@ -339,7 +487,7 @@ void FromUtf8(const char* text, TString<char>& target) {
     if (units == 0)
         return;
     if (ConvertsByteByByte())
-        Utf8ToSingleByte(text, end, units, target);
+        Utf8ToSingleByte(text, source, units, target);
     else
         Utf8ThroughWide(text, end, target);
 }

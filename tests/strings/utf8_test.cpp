@@ -17,7 +17,7 @@ namespace {
 // and bit patterns) rather than from byte tables. The sweeps below run it
 // millions of times, so it keeps its units in fixed arrays.
 
-constexpr int kMaxUnits = 8;
+constexpr int kMaxUnits = 32; // a sequence with ASCII runs on both sides
 
 struct Units {
     uint16_t unit[kMaxUnits];
@@ -244,6 +244,82 @@ TEST(DecodeUtf8, RandomFourByteSequencesMatchTheReference) {
     EXPECT_EQ(Sweep(4, 1000000, FillFourBytes), "");
 }
 
+// The narrow text FromUtf8 gives for the units of a reference decoding: their
+// low bytes up to the first that is 0.
+std::string ReferenceNarrow(const Units& units) {
+    std::string narrow;
+    for (int i = 0; i < units.count && (units.unit[i] & 0xFF) != 0; ++i)
+        narrow += static_cast<char>(units.unit[i] & 0xFF);
+    return narrow;
+}
+
+// The coders take ASCII a word at a time, and well-formed text by a path of
+// its own before the full decoder; `middle` between ASCII runs of every
+// length up to a word and a half, and before none or one of a word, meets
+// every way into and out of them. Checks the decoder and FromUtf8.
+const char* CheckBetweenAsciiRuns(const uint8_t* middle, size_t size) {
+    for (size_t before = 0; before <= 12; ++before)
+        for (size_t after : {0, 8}) {
+            uint8_t bytes[32] = {};
+            std::memset(bytes, 'a' + static_cast<int>(before), before);
+            std::memcpy(bytes + before, middle, size);
+            std::memset(bytes + before + size, 'z', after);
+            const size_t total = before + size + after;
+            Outcome reference = ReferenceDecode(bytes, total);
+            Decoded decoded = Decode(bytes, total);
+            if (decoded.result != reference.result || decoded.countResult != reference.result)
+                return "result code";
+            if (!(decoded.units == reference.units) || decoded.consumed != reference.consumed ||
+                decoded.counted != reference.units.count)
+                return "units";
+            // FromUtf8 reads up to the first zero byte.
+            const auto* text = reinterpret_cast<const char*>(bytes);
+            const Outcome upToZero = ReferenceDecode(bytes, std::strlen(text));
+            TString<char> narrow("old");
+            FromUtf8(text, narrow);
+            if (std::string(narrow.Text(), static_cast<size_t>(narrow.Length())) !=
+                ReferenceNarrow(upToZero.units))
+                return "narrow text";
+        }
+    return nullptr;
+}
+
+// CheckBetweenAsciiRuns over `total` sequences of `Size` bytes made by `fill`.
+template <size_t Size, typename Fill>
+std::string SweepBetweenAsciiRuns(uint32_t total, const Fill& fill) {
+    return ForEachIndex(
+        total,
+        [&fill](uint32_t i) {
+            uint8_t bytes[Size];
+            fill(i, bytes);
+            return CheckBetweenAsciiRuns(bytes, Size);
+        },
+        [&fill](uint32_t i) {
+            uint8_t bytes[Size];
+            fill(i, bytes);
+            return Hex(bytes, Size);
+        });
+}
+
+TEST(DecodeUtf8, SequencesBetweenAsciiRunsMatchTheReference) {
+    const uint8_t seconds[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    EXPECT_EQ(SweepBetweenAsciiRuns<2>(256 * 11,
+                                       [&](uint32_t i, uint8_t* b) {
+                                           b[0] = static_cast<uint8_t>(i / 11);
+                                           b[1] = seconds[i % 11];
+                                       }),
+              "");
+    const uint8_t thirds[] = {0x41, 0x80, 0xBF, 0xC3};
+    EXPECT_EQ(SweepBetweenAsciiRuns<3>(32 * 11 * 4,
+                                       [&](uint32_t i, uint8_t* b) {
+                                           b[0] = static_cast<uint8_t>(0xE0 + i / 44);
+                                           b[1] = seconds[i / 4 % 11];
+                                           b[2] = thirds[i % 4];
+                                       }),
+              "");
+    EXPECT_EQ(SweepBetweenAsciiRuns<4>(4000, FillFourBytes), "");
+}
+
 // Encodes every code point (a surrogate alone, followed by 'A') against the
 // reference, counts it, and decodes it back: surrogates are ill-formed UTF-8.
 const char* CheckRoundTrip(long codePoint) {
@@ -375,6 +451,23 @@ TEST(DecodeUtf8, StopsBeforeAPairThatDoesNotFit) {
     EXPECT_EQ(DecodeUtf8(target, source, bytes + 5, units + 2, nullptr), kUtf8TargetFull);
     EXPECT_EQ(source, bytes + 1);
     EXPECT_EQ(target, units + 1);
+}
+
+TEST(DecodeUtf8, StopsInsideAnAsciiRunWhereTheTargetEnds) {
+    const char bytes[] = "abcdefghijklmnopqrstu";
+    const int32_t size = sizeof bytes - 1;
+    for (int32_t room = 0; room <= size; ++room) {
+        std::vector<WideChar> units(static_cast<size_t>(room) + 1);
+        const char* source = bytes;
+        WideChar* target = units.data();
+        EXPECT_EQ(DecodeUtf8(target, source, bytes + size, units.data() + room, nullptr),
+                  room < size ? kUtf8TargetFull : kUtf8Done)
+            << room;
+        EXPECT_EQ(source - bytes, room);
+        EXPECT_EQ(target - units.data(), room);
+        for (int32_t i = 0; i < room; ++i)
+            EXPECT_EQ(units[static_cast<size_t>(i)], bytes[i]);
+    }
 }
 
 TEST(IsLegalUtf8Sequence, BoundsOfTheSecondByteAndOfTheLength) {
