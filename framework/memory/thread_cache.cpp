@@ -117,12 +117,6 @@ bool ReturnHeldSlots(ThreadCache* cache) {
     return held;
 }
 
-ThreadCache* CallingThreadCache() {
-    void* value = platform::FastThreadValue();
-    return reinterpret_cast<uintptr_t>(value) > kLastMarker ? static_cast<ThreadCache*>(value)
-                                                            : nullptr;
-}
-
 // The ending thread's blocks go back to their heaps and its cache to the
 // store; what the thread frees after this (later destructors of its own)
 // takes the locked path.

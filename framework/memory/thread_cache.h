@@ -65,10 +65,23 @@ constexpr uint32_t kLargeCacheBytes = 512 * 1024;
 
 constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
 
+// Fast-slot values that are not caches.
+constexpr uintptr_t kNoCacheYet = 0;
+constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
+constexpr uintptr_t kLastMarker = kCacheRetired;
+
 struct ThreadCache {
     uint32_t flushesSeen; // the flush requests this cache has answered
     HeapCache heaps[kCachedHeaps];
+    NH_Heap* currentHeap; // the thread's current heap once it has asked (CurrentHeap)
 };
+
+// The calling thread's cache, or null when it has none (yet or any more).
+inline ThreadCache* CallingThreadCache() {
+    void* value = platform::FastThreadValue();
+    return reinterpret_cast<uintptr_t>(value) > kLastMarker ? static_cast<ThreadCache*>(value)
+                                                            : nullptr;
+}
 
 // Where a cached heap's part lies in a thread's cache: never 0, which marks
 // a heap without one (NH_Heap::CacheOffset).
@@ -80,11 +93,6 @@ inline uint32_t CacheOffsetOf(uint32_t heapIndex) {
 // thread has no cache yet; null when caching has not started (early
 // start-up), the platform has no slot for it, or the thread has ended.
 HeapCache* StartThreadCache(uint32_t offset);
-
-// Fast-slot values that are not caches.
-constexpr uintptr_t kNoCacheYet = 0;
-constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
-constexpr uintptr_t kLastMarker = kCacheRetired;
 
 // The calling thread's part for the heap whose cache offset is given; null
 // for a heap without one (offset 0) and as StartThreadCache.
