@@ -142,7 +142,7 @@ HeapCache* StartThreadCache(uint32_t offset) {
         return nullptr;
     cache->flushesSeen = platform::AtomicLoad(&FlushRequests);
     platform::SetFastThreadValue(cache);
-    return reinterpret_cast<HeapCache*>(reinterpret_cast<uint8_t*>(cache) + offset);
+    return PartAt(cache, offset);
 }
 
 // The newest block that fits is taken, for its pages are the likeliest to
