@@ -36,7 +36,7 @@ void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
     else
         bin.head = nullptr;
     const uint32_t returned = bin.count - keep;
-    bin.count = keep;
+    bin.count = static_cast<uint16_t>(keep);
     heap->ReturnSlots(rest, returned);
     AnswerCacheFlushRequest();
 }

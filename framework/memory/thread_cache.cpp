@@ -62,7 +62,7 @@ ThreadCache* TakeEmptyCache() {
     *cache = ThreadCache{};
     for (HeapCache& part : cache->heaps) {
         for (uint32_t c = 0; c < kSizeClassCount; ++c)
-            part.bins[c].limit = BinLimit(c);
+            part.bins[c].limit = static_cast<uint16_t>(BinLimit(c));
     }
     return cache;
 }

@@ -41,9 +41,10 @@ class NH_Heap;
 // The free slots of one class, linked through their next links.
 struct SlotBin {
     FreeSlot* head;
-    uint32_t count;
-    uint32_t limit; // past this many slots half the bin goes back
+    uint16_t count;
+    uint16_t limit; // past this many slots half the bin goes back
 };
+static_assert(sizeof(SlotBin) == 8, "a bin is found by a scaled index");
 
 // Large blocks the thread freed last, oldest first. A cached large block
 // stays allocated in its region and on its heap's allocated list, with the
