@@ -37,7 +37,7 @@ void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
     else
         bin.head = nullptr;
     const uint32_t returned = bin.count - keep;
-    bin.count = keep;
+    bin.count = static_cast<uint16_t>(keep);
     heap->ReturnSlots(rest, returned);
     AnswerCacheFlushRequest();
 }
@@ -103,21 +103,12 @@ void* NH_Heap::Handed(void* block, uint32_t size) const {
     return block;
 }
 
-// The calling thread's cache when it has one; null when the heap is not
-// cached or the thread has no cache (yet or any more).
-inline HeapCache* ExistingCache(uint32_t offset) {
-    void* value = platform::FastThreadValue();
-    if (offset == 0 || reinterpret_cast<uintptr_t>(value) <= kLastMarker)
-        return nullptr;
-    return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
-}
-
 // The common case first, in a function of its own so that it stays short: a
 // small block from a bin of the thread's existing cache. A heap with a thread
 // cache has been built, so the cached paths need no lazy start.
 void* NH_Heap::Allocate(uint32_t size) {
     if (size <= kLargestSmallRequest) {
-        if (HeapCache* cache = ExistingCache(cacheOffset_)) {
+        if (HeapCache* cache = ExistingThreadCacheAt(cacheOffset_)) {
             if (void* block = TakeCached(*cache, SizeClassMap[size + kSlotHeaderSize], size))
                 return Handed(block, size);
         }
@@ -277,7 +268,7 @@ void FreeBlock(void* block) {
     if (block && !(BlockFlags(block) & kLargeBlockFlag)) {
         FreeSlot* slot = SlotOf(block);
         const auto* heap = static_cast<const NH_Heap*>(ChunkOf(slot)->heap);
-        HeapCache* cache = ExistingCache(heap->CacheOffset());
+        HeapCache* cache = ExistingThreadCacheAt(heap->CacheOffset());
         if (cache && !heap->neverFree_ && !(slot->header.flags & kFreeSlotFlag)) {
             SlotBin& bin = cache->bins[slot->header.sizeClass];
             if (bin.count < bin.limit) {

@@ -62,7 +62,7 @@ ThreadCache* TakeEmptyCache() {
     *cache = ThreadCache{};
     for (HeapCache& part : cache->heaps) {
         for (uint32_t c = 0; c < kSizeClassCount; ++c)
-            part.bins[c].limit = BinLimit(c);
+            part.bins[c].limit = static_cast<uint16_t>(BinLimit(c));
     }
     return cache;
 }
@@ -117,12 +117,6 @@ bool ReturnHeldSlots(ThreadCache* cache) {
     return held;
 }
 
-ThreadCache* CallingThreadCache() {
-    void* value = platform::FastThreadValue();
-    return reinterpret_cast<uintptr_t>(value) > kLastMarker ? static_cast<ThreadCache*>(value)
-                                                            : nullptr;
-}
-
 // The ending thread's blocks go back to their heaps and its cache to the
 // store; what the thread frees after this (later destructors of its own)
 // takes the locked path.
@@ -148,7 +142,7 @@ HeapCache* StartThreadCache(uint32_t offset) {
         return nullptr;
     cache->flushesSeen = platform::AtomicLoad(&FlushRequests);
     platform::SetFastThreadValue(cache);
-    return reinterpret_cast<HeapCache*>(reinterpret_cast<uint8_t*>(cache) + offset);
+    return PartAt(cache, offset);
 }
 
 // The newest block that fits is taken, for its pages are the likeliest to

@@ -20,7 +20,13 @@
 //
 // While a slot is in a cache its flag byte has the free bit, so that a second
 // free of the block changes nothing, and its chunk counts it as live: the
-// heap sees it allocated until the cache gives it back.
+// heap sees it allocated until the cache gives it back. Large blocks of up to
+// 64 KiB are cached the same way, a few per thread, and a request takes one
+// that fits it closely enough.
+//
+// A thread's cache holds at most about 100 KiB of slots and 512 KiB of large
+// blocks per heap; it goes back to the heaps when the thread ends, and when
+// memory runs out (the exhaustion procedure).
 
 #include "framework/memory/chunk.h"
 #include "framework/memory/region.h"
@@ -35,9 +41,10 @@ class NH_Heap;
 // The free slots of one class, linked through their next links.
 struct SlotBin {
     FreeSlot* head;
-    uint32_t count;
-    uint32_t limit; // past this many slots half the bin goes back
+    uint16_t count;
+    uint16_t limit; // past this many slots half the bin goes back
 };
+static_assert(sizeof(SlotBin) == 8, "a bin is found by a scaled index");
 
 // Large blocks the thread freed last, oldest first. A cached large block
 // stays allocated in its region and on its heap's allocated list, with the
@@ -65,10 +72,23 @@ constexpr uint32_t kLargeCacheBytes = 512 * 1024;
 
 constexpr uint32_t kCachedHeaps = 2; // DefaultHeap, StringHeap
 
+// Fast-slot values that are not caches.
+constexpr uintptr_t kNoCacheYet = 0;
+constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
+constexpr uintptr_t kLastMarker = kCacheRetired;
+
 struct ThreadCache {
     uint32_t flushesSeen; // the flush requests this cache has answered
     HeapCache heaps[kCachedHeaps];
+    NH_Heap* currentHeap; // the thread's current heap once it has asked (CurrentHeap)
 };
+
+// The calling thread's cache, or null when it has none (yet or any more).
+inline ThreadCache* CallingThreadCache() {
+    void* value = platform::FastThreadValue();
+    return reinterpret_cast<uintptr_t>(value) > kLastMarker ? static_cast<ThreadCache*>(value)
+                                                            : nullptr;
+}
 
 // Where a cached heap's part lies in a thread's cache: never 0, which marks
 // a heap without one (NH_Heap::CacheOffset).
@@ -76,24 +96,30 @@ inline uint32_t CacheOffsetOf(uint32_t heapIndex) {
     return static_cast<uint32_t>(offsetof(ThreadCache, heaps) + heapIndex * sizeof(HeapCache));
 }
 
+inline HeapCache* PartAt(ThreadCache* cache, uint32_t offset) {
+    return reinterpret_cast<HeapCache*>(reinterpret_cast<uint8_t*>(cache) + offset);
+}
+
+// The calling thread's part for the heap whose cache offset is given; null
+// for a heap without one (offset 0) and for a thread without a cache (yet or
+// any more).
+inline HeapCache* ExistingThreadCacheAt(uint32_t offset) {
+    ThreadCache* cache = CallingThreadCache();
+    return cache && offset != 0 ? PartAt(cache, offset) : nullptr;
+}
+
 // The calling thread's part for the heap at `offset`, made now when the
 // thread has no cache yet; null when caching has not started (early
 // start-up), the platform has no slot for it, or the thread has ended.
 HeapCache* StartThreadCache(uint32_t offset);
 
-// Fast-slot values that are not caches.
-constexpr uintptr_t kNoCacheYet = 0;
-constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
-constexpr uintptr_t kLastMarker = kCacheRetired;
-
-// The calling thread's part for the heap whose cache offset is given; null
-// for a heap without one (offset 0) and as StartThreadCache.
+// As ExistingThreadCacheAt, but a thread that has had no cache yet gets one.
 inline HeapCache* ThreadCacheAt(uint32_t offset) {
     if (offset == 0)
         return nullptr;
     void* value = platform::FastThreadValue();
     if (reinterpret_cast<uintptr_t>(value) > kLastMarker)
-        return reinterpret_cast<HeapCache*>(static_cast<uint8_t*>(value) + offset);
+        return PartAt(static_cast<ThreadCache*>(value), offset);
     if (reinterpret_cast<uintptr_t>(value) == kNoCacheYet)
         return StartThreadCache(offset);
     return nullptr;
@@ -111,8 +137,8 @@ inline uint32_t BinLimit(uint32_t sizeClass) {
 // A cached large block that holds `size` bytes without wasting more than a
 // quarter of its need, as an allocated block; null when there is none.
 void* TakeCachedLarge(HeapCache& cache, uint32_t size);
-// Caches a large block of `heap` that is being freed; false when the block
-// is too large to cache.
+// Caches a large block of `heap` that is being freed; false when it goes
+// straight back to its region instead (too large, or its region's last).
 bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header);
 
 // Gives everything the calling thread's cache holds back to the heaps; true
