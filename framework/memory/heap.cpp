@@ -265,7 +265,7 @@ void NH_Heap::UnlinkFreeSlot(FreeSlot* slot) {
 // The common case first, as for Allocate: a small block into a bin of the
 // thread's existing cache that has room.
 void FreeBlock(void* block) {
-    if (block && !(BlockFlags(block) & kLargeBlockFlag)) {
+    if (block && !(BlockFlags(block) & (kLargeBlockFlag | kAlignedBlockFlag))) {
         FreeSlot* slot = SlotOf(block);
         const auto* heap = static_cast<const NH_Heap*>(ChunkOf(slot)->heap);
         HeapCache* cache = ExistingThreadCacheAt(heap->CacheOffset());
