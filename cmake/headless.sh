@@ -22,8 +22,11 @@ kv_wine_tools() {
   source "$1"
 }
 
+# Wine's settings for the prefix $1; file names in UTF-8 whatever the caller's
+# locale (a test's LC_ALL still applies).
 kv_wine_environment() {
-  export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$1" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" \
+    LANG=C.UTF-8
 }
 
 kv_start_display() {
