@@ -3,9 +3,19 @@
 // page lacks, so such a text is written exactly, as UTF-8, in the further
 // value "utf8"; readers that do not know it never look it up. It comes
 // after "v64", so that reading in the written order stays one step per value.
+//
+// The narrow form of a character may be a control that XML cannot carry
+// (the low byte of U+0416 is 0x16), so in the XML form's "str" such a byte
+// stands as '?'; the exact text beside it keeps the name. The binary form
+// keeps any text exactly, a surrogate without its partner too; a name that
+// the XML form cannot keep exactly (a control character, a lone surrogate)
+// is refused before anything is written, rather than stored as another name.
 
 #include "framework/files/file_name.h"
+#include "framework/stream/stream_names.h"
 #include "framework/stream/tree_stream.h"
+#include "framework/stream/wide_utf8.h"
+#include "framework/stream/xml_text.h"
 
 #include <cstring>
 
@@ -28,6 +38,25 @@ template <typename CharT> bool SameText(const TString<CharT>& first, const TStri
            std::memcmp(first.Text(), second.Text(), first.Length() * sizeof(CharT)) == 0;
 }
 
+bool IsXmlControl(char byte) {
+    const auto unit = static_cast<unsigned char>(byte);
+    return unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r';
+}
+
+// `narrow` with each control that XML cannot carry as '?': what "str" holds
+// in the XML form.
+TString<char> WithoutXmlControls(TString<char> narrow) {
+    for (int32_t i = 0; i < narrow.Length(); ++i)
+        if (IsXmlControl(narrow.Text()[i]))
+            narrow.GetBuffer()[i] = '?';
+    return narrow;
+}
+
+bool XmlCanCarry(const WideChar* text) {
+    TString<char> sections;
+    return CdataText(WideToUtf8(text).Text(), sections);
+}
+
 void CloseNode(TTreeStream* stream, uint32_t saved) {
     stream->SetCurrent(saved);
     if (stream->Mode() == kXmlText)
@@ -37,10 +66,15 @@ void CloseNode(TTreeStream* stream, uint32_t saved) {
 } // namespace
 
 void TFileName::Store(TTreeStream* stream, uint32_t, const char* name, int32_t index) const {
+    const bool xml = stream->Mode() == kXmlText;
+    if (xml && !XmlCanCarry(Text()))
+        RefuseText();
     uint32_t saved = stream->Current();
     stream->OpenNode(name, index);
     try {
         TString<char> narrow(Text(), Length());
+        if (xml)
+            narrow = WithoutXmlControls(narrow);
         stream->WriteString(0, narrow.Text(), kTextName);
         stream->WriteNumber64(Value());
         if (!IsAscii(Text(), Length()) &&
@@ -48,15 +82,16 @@ void TFileName::Store(TTreeStream* stream, uint32_t, const char* name, int32_t i
                       static_cast<const TString<WideChar>&>(*this)))
             stream->WriteWideString(0, Text(), kExactTextName);
     } catch (...) {
-        // A text the stream refused: the node stays behind, closed.
+        // A write the stream refused: the node stays behind, closed.
         CloseNode(stream, saved);
         throw;
     }
     CloseNode(stream, saved);
 }
 
-// The exact text is taken only when its narrow form is what "str" holds, so
-// that a "str" changed by some other writer wins over a stale exact text.
+// The exact text is taken only when its narrow form is what "str" holds (in
+// either form, with the controls XML cannot carry alike), so that a "str"
+// changed by some other writer wins over a stale exact text.
 bool TFileName::Load(TTreeStream* stream, uint32_t, const char* name, int32_t index) {
     uint32_t current = stream->Current();
     uint32_t cursor = stream->Cursor();
@@ -69,7 +104,8 @@ bool TFileName::Load(TTreeStream* stream, uint32_t, const char* name, int32_t in
         int64_t value = stream->HasNumber64() ? stream->ReadNumber64() : stream->ReadNumber32();
         TString<WideChar> exact;
         if (stream->ReadWideString(exact, kExactTextName) &&
-            SameText(TString<char>(exact.Text(), exact.Length()), narrow))
+            SameText(WithoutXmlControls(TString<char>(exact.Text(), exact.Length())),
+                     WithoutXmlControls(narrow)))
             Assign(exact);
         SetValue(value);
     }

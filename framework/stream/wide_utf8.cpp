@@ -26,19 +26,46 @@ TString<char> WideToUtf8(const WideChar* text) {
     return utf8;
 }
 
+namespace {
+
+bool IsHighSurrogate(WideChar unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// The surrogate that the three bytes at `at` encode by its value (ED A0..BF
+// 80..BF), as the encoder writes one without its partner; 0 for any others.
+WideChar EncodedSurrogate(const char* at, const char* end) {
+    if (end - at < 3)
+        return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+    if (bytes[0] != 0xED || bytes[1] < 0xA0 || bytes[1] > 0xBF || (bytes[2] & 0xC0) != 0x80)
+        return 0;
+    return static_cast<WideChar>(0xD000 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
+}
+
+} // namespace
+
+// The decoder stops at each encoded surrogate, which is taken here. A high
+// one followed by a low one would be a pair, which the encoder writes as one
+// four-byte character: such a text is not one the encoder made.
 bool Utf8ToWide(const char* text, int32_t length, TString<WideChar>& out) {
-    const char* source = text;
-    WideChar* none = nullptr;
-    int32_t count = 0;
-    if (DecodeUtf8(none, source, text + length, nullptr, &count) != kUtf8Done)
-        return false;
     TString<WideChar> wide;
-    if (count > 0) {
-        wide.Reserve(count);
-        WideChar* target = wide.GetBuffer();
-        source = text;
-        DecodeUtf8(target, source, text + length, target + count, nullptr);
-        wide.SetLength(count);
+    if (length > 0) {
+        // Every byte gives at most one unit.
+        wide.Reserve(length);
+        WideChar* const start = wide.GetBuffer();
+        WideChar* target = start;
+        const char* source = text;
+        const char* const end = text + length;
+        while (DecodeUtf8(target, source, end, start + length, nullptr) != kUtf8Done) {
+            const WideChar unit = EncodedSurrogate(source, end);
+            if (unit == 0 ||
+                (!IsHighSurrogate(unit) && target > start && IsHighSurrogate(target[-1])))
+                return false;
+            *target++ = unit;
+            source += 3;
+        }
+        wide.SetLength(static_cast<int32_t>(target - start));
     }
     out = wide;
     return true;

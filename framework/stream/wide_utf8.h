@@ -9,6 +9,7 @@
 // by its value, as the encoder does, also when it ends the text.
 TString<char> WideToUtf8(const WideChar* text);
 
-// The wide form of `length` bytes of well-formed UTF-8 text; false, `out`
-// unchanged, for any other.
+// The wide form of `length` bytes of UTF-8 text as WideToUtf8 writes it:
+// well-formed, but for surrogates without their partner encoded by their
+// value, which come back as they were. False, `out` unchanged, for any other.
 bool Utf8ToWide(const char* text, int32_t length, TString<WideChar>& out);

@@ -63,6 +63,9 @@ TEST(FileNameStore, StoreThenLoadGivesTheNameBack) {
         // the plain stream, which has room for "str" and "v64" only.
         {KV_WIDE("\x20AC\x4E2D\xD83D\xDE00.wav"), 7, "file", 0, true},
         {KV_WIDE("a\x0100z"), 1, "file", 0, true},
+        // Narrow forms that are controls XML cannot carry: U+0416 gives 0x16.
+        {KV_WIDE("C:\\\x0416.wav"), 3, "file", 0, true},
+        {KV_WIDE("\x0401\x041F \x4E0E"), 4, "file", 1, true},
     };
     for (TreeStreamMode mode : {kBinaryTree, kXmlText, kPlainStream}) {
         if (mode == kXmlText && !platform::XmlParserAvailable())
@@ -158,6 +161,18 @@ TEST(FileNameStore, NodesWithOtherValues) {
              s.WriteWideString(0, KV_WIDE("old\x20AC.wav"), "utf8");
          },
          "new.wav", 0},
+        {"a lone surrogate encoded by its value",
+         [](TTreeStream& s) {
+             s.WriteString(0, "", "str");
+             s.WriteValue("\xED\xA0\x80", 4, "utf8", 0);
+         },
+         "\\uD800", 0},
+        {"a pair encoded in two halves, which the encoder never writes",
+         [](TTreeStream& s) {
+             s.WriteString(0, "", "str");
+             s.WriteValue("\xED\xA0\x80\xED\xB0\x80", 7, "utf8", 0);
+         },
+         "", 0},
         {"an exact text that is not UTF-8",
          [](TTreeStream& s) {
              s.WriteString(0, "x", "str");
@@ -179,13 +194,48 @@ TEST(FileNameStore, NodesWithOtherValues) {
     }
 }
 
-TEST(FileNameStore, ARefusedTextLeavesTheXmlBalanced) {
+// The XML form's "str" holds '?' where the narrow form has a control.
+TEST(FileNameStore, TheXmlFormsNarrowTextCarriesNoControl) {
     TTreeStream stream(kXmlText);
-    EXPECT_THROW(Named(KV_WIDE("bad\x0001name"), 1).Store(&stream, 0, "file", 0), TException);
-    EXPECT_EQ(stream.Depth(), 0);
-    EXPECT_EQ(TextOf(stream), "<file>\r\n</file>\r\n");
+    Named(KV_WIDE("C:\\\x0416.wav"), 0).Store(&stream, 0, "file", 0);
+    EXPECT_NE(TextOf(stream).find("<str><![CDATA[C:\\?.wav]]></str>"), std::string::npos)
+        << TextOf(stream);
+}
+
+// A surrogate without its partner is valid in a file name: the binary form
+// keeps it exactly.
+TEST(FileNameStore, TheBinaryFormKeepsLoneSurrogates) {
+    for (const WideChar* text :
+         {KV_WIDE("C:\xD800x"), KV_WIDE("C:\xDC00"), KV_WIDE("\xDBFF\xD800\xDC00\xDFFF")}) {
+        TFileName stored = Named(text, 6);
+        auto stream = StoreAndReopen(kBinaryTree, stored, "file", 0);
+        TFileName loaded;
+        ASSERT_TRUE(loaded.Load(stream.get(), 0, "file", 0));
+        EXPECT_EQ(Show(loaded), Show(stored));
+        EXPECT_EQ(loaded.Value(), 6);
+    }
+}
+
+// Names that XML cannot carry exactly are refused before anything is
+// written, and a refused path leaves the XML balanced.
+TEST(FileNameStore, TheXmlFormRefusesWhatItCannotKeepExactly) {
+    TTreeStream stream(kXmlText);
+    for (const WideChar* text :
+         {KV_WIDE("bad\x0001name"), KV_WIDE("C:\xD800x"), KV_WIDE("\xDC00"), KV_WIDE("a\xFFFF")}) {
+        try {
+            Named(text, 1).Store(&stream, 0, "file", 0);
+            ADD_FAILURE() << Show(TString<WideChar>(text)) << " was stored";
+        } catch (const TException& error) {
+            EXPECT_EQ(Show(*error.Message()), "The XML form cannot hold this text");
+        }
+        EXPECT_EQ(stream.Depth(), 0);
+        EXPECT_EQ(TextOf(stream), "");
+    }
+    Named(KV_WIDE("x"), 1).Store(&stream, 0, "file", 0);
+    const std::string before = TextOf(stream);
     EXPECT_THROW(Named(KV_WIDE("x"), 1).Store(&stream, 0, "a/b", 0), TException);
-    EXPECT_EQ(TextOf(stream), "<file>\r\n</file>\r\n");
+    EXPECT_EQ(TextOf(stream), before);
+    EXPECT_EQ(stream.Depth(), 0);
 }
 
 } // namespace
