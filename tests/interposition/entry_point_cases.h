@@ -7,6 +7,7 @@
 #include "framework/memory/ownership_map.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 struct EntryPointCase {

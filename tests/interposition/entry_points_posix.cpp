@@ -6,14 +6,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <malloc.h>
+#include <unistd.h>
+#include <wchar.h>
 
 namespace {
 
-bool StrdupRound(size_t) {
+// Blocks the C library allocates for its callers, to be freed with free.
+bool LibraryBlocksRound(size_t size) {
     char* copy = strdup("interposed");
-    const bool ok = InHeaps(copy) && std::strcmp(copy, "interposed") == 0;
-    std::free(copy);
+    char* part = strndup("interposed", 5);
+    wchar_t* wide = wcsdup(L"interposed");
+    char* printed = nullptr;
+    const int length = asprintf(&printed, "%zu", size);
+    char* folder = getcwd(nullptr, 0);
+    void* array = reallocarray(nullptr, size, 3);
+    const bool ok = InHeaps(copy) && std::strcmp(copy, "interposed") == 0 && InHeaps(part) &&
+                    std::strcmp(part, "inter") == 0 && InHeaps(wide) && length > 0 &&
+                    InHeaps(printed) && InHeaps(folder) && InHeaps(array);
+    for (void* block :
+         {static_cast<void*>(copy), static_cast<void*>(part), static_cast<void*>(wide),
+          static_cast<void*>(printed), static_cast<void*>(folder), array})
+        std::free(block);
     return ok;
 }
 
@@ -67,7 +82,7 @@ size_t Total(const char* report, const char* opening) {
 const EntryPointCase kEntryPointCases[] = {
     {"malloc, realloc, malloc_usable_size", MallocRound},
     {"calloc", CallocRound},
-    {"strdup", StrdupRound},
+    {"strdup, strndup, wcsdup, asprintf, getcwd, reallocarray", LibraryBlocksRound},
     {"operator new, aligned operator new", NewRound},
     {"posix_memalign", PosixMemalignRound},
     {"aligned_alloc", AlignedAllocRound},

@@ -56,8 +56,10 @@ TEST(RoutedAlignedAllocation, ReallocKeepsTheBlockWhileItFitsAndMovesItsBytesOth
     void* block = RoutedAlignedMalloc(256, 100);
     ASSERT_NE(block, nullptr);
     Fill(block, 100, 9);
-    EXPECT_EQ(RoutedRealloc(block, 120), block);
-    EXPECT_EQ(RoutedSize(block), 120u);
+    const uint32_t room = AlignedBlockRoom(block); // the padding behind it
+    ASSERT_GE(room, 100u);
+    EXPECT_EQ(RoutedRealloc(block, room), block);
+    EXPECT_EQ(RoutedSize(block), room);
     EXPECT_EQ(RoutedRealloc(block, 50), block);
     EXPECT_EQ(RoutedSize(block), 50u);
     void* moved = RoutedRealloc(block, 4000);
@@ -69,17 +71,13 @@ TEST(RoutedAlignedAllocation, ReallocKeepsTheBlockWhileItFitsAndMovesItsBytesOth
     EXPECT_EQ(RoutedRealloc(RoutedAlignedMalloc(64, 10), 0), nullptr);
 }
 
-} // namespace
-
-namespace {
-
 TEST(RoutedAlignedAllocation, AlignedReallocKeepsTheAlignmentWhenTheBlockMoves) {
     EXPECT_EQ(RoutedAlignedRealloc(nullptr, 10, 48), nullptr);
     void* block = RoutedAlignedRealloc(nullptr, 100, 128, 4);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ((Address(block) + 4) % 128, 0u);
     Fill(block, 100, 5);
-    EXPECT_EQ(RoutedAlignedRealloc(block, 110, 128, 4), block);
+    EXPECT_EQ(RoutedAlignedRealloc(block, AlignedBlockRoom(block), 128, 4), block);
     void* moved = RoutedAlignedRealloc(block, 3000, 128, 4);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ((Address(moved) + 4) % 128, 0u);
@@ -112,10 +110,6 @@ TEST(RoutedExpand, ResizesOnlyWhereTheBlockStands) {
     EXPECT_EQ(RoutedExpand(aligned, AlignedBlockRoom(aligned) + 1), nullptr);
     RoutedFree(aligned);
 }
-
-} // namespace
-
-namespace {
 
 TEST(AlignedBlocks, FreeBlockBlockSizeAndReallocateOfANamedHeapTakeThem) {
     NH_Heap heap; // released with all it holds at the end
