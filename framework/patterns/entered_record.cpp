@@ -2,20 +2,22 @@
 
 namespace {
 
-// A block holds about this many bits, and at least one position.
+// A block holds about this many bits, and at least one position; no more
+// positions than there are, rounded up to a power of two.
 constexpr uint32_t kBlockBits = 1u << 15;
 
-uint32_t RowShiftFor(uint32_t branches) {
+uint32_t RowShiftFor(uint32_t positions, uint32_t branches) {
     uint32_t shift = 0;
-    while (branches != 0 && (uint64_t{branches} << (shift + 1)) <= kBlockBits)
+    while (branches != 0 && (uint64_t{branches} << (shift + 1)) <= kBlockBits &&
+           (uint64_t{1} << shift) < positions)
         ++shift;
     return shift;
 }
 
 } // namespace
 
-EnteredRecord::EnteredRecord(uint32_t branches)
-    : branches_(branches), rowShift_(RowShiftFor(branches)),
+EnteredRecord::EnteredRecord(uint32_t positions, uint32_t branches)
+    : branches_(branches), rowShift_(RowShiftFor(positions, branches)),
       wordsPerBlock_(static_cast<uint32_t>(((uint64_t{branches} << rowShift_) + 31) / 32)) {}
 
 uint32_t* EnteredRecord::BlockOf(uint32_t position) {

@@ -13,8 +13,8 @@
 
 class EnteredRecord {
 public:
-    // Pairs of any position and `branches` branches.
-    explicit EnteredRecord(uint32_t branches);
+    // Pairs of `positions` positions and `branches` branches.
+    EnteredRecord(uint32_t positions, uint32_t branches);
 
     // Whether the pair was entered before; it is entered from now on.
     bool Enter(uint32_t position, uint32_t branch);
