@@ -131,8 +131,22 @@ private:
     // element takes two characters at least.
     static uint32_t PlacesAtMost(const char* pattern, size_t length) {
         size_t places = 0;
-        for (const char* p = pattern; *p != 0; ++p)
-            places += std::strchr("*+-", *p) ? 2 : std::strchr("?()", *p) ? 1 : 0;
+        for (const char* p = pattern; *p != 0; ++p) {
+            switch (*p) {
+            case '*':
+            case '+':
+            case '-':
+                places += 2;
+                break;
+            case '?':
+            case '(':
+            case ')':
+                places += 1;
+                break;
+            default:
+                break;
+            }
+        }
         return static_cast<uint32_t>(places < length ? places : length);
     }
 
