@@ -8,7 +8,10 @@
 // - the share pattern with captures of server and share name (the
 //   backtracking engine) against PCRE2's match with the same groups;
 // - FindFirst with the CDATA pattern of the XML encoding against Lua's
-//   string.find with the same pattern ("%" for "/").
+//   string.find with the same pattern ("%" for "/");
+// - worst cases of the matchers, searches that fail from every start, at
+//   1 000, 10 000 and 100 000 characters: the time per character stays flat
+//   when the work is linear in the text.
 
 #include "bench_report.h"
 #include "framework/files/path_checks.h"
@@ -173,6 +176,67 @@ void LuaFindCdata(benchmark::State& state) {
 }
 BENCHMARK(LuaFindCdata);
 
+// Searches that fail from every start of `state.range(0)` characters.
+std::string Repeated(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+void NarrowWorstCase(benchmark::State& state, const std::string& pattern) {
+    const std::string text(static_cast<size_t>(state.range(0)), 'a');
+    TString<char> found;
+    for (auto _ : state) {
+        FindFirst(pattern.c_str(), text.c_str(), found);
+        benchmark::DoNotOptimize(found.Text());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A chain of 199 "?" after a set.
+void NarrowOptionalChain(benchmark::State& state) {
+    NarrowWorstCase(state, "[^/]]" + Repeated("a?", 199) + "b");
+}
+
+// 199 stars and a long tail: the record of tried ways is at its largest.
+void NarrowStarsLongTail(benchmark::State& state) {
+    NarrowWorstCase(state, Repeated("a*", 199) + "b" + std::string(2600, 'x'));
+}
+
+// A pattern without captures and without an automaton (a class), as a
+// first-match search.
+void WideStarClass(benchmark::State& state) {
+    const std::basic_string<WideChar> text(static_cast<size_t>(state.range(0)), 'a');
+    PatternHandle pattern = CompilePattern(KV_WIDE("a*/d"), true);
+    for (auto _ : state) {
+        int32_t start = 0;
+        benchmark::DoNotOptimize(
+            MatchPattern(nullptr, pattern, &start, text.c_str(), FirstMatch, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+constexpr int kWorstCaseLengths[] = {1000, 10000, 100000};
+
+BENCHMARK(NarrowOptionalChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(NarrowStarsLongTail)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WideStarClass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+struct WorstCase {
+    const char* what;
+    const char* benchmark;
+};
+
+const WorstCase kWorstCases[] = {
+    {"FindFirst, set and 199 \"a?\", then b", "NarrowOptionalChain"},
+    {"FindFirst, 199 \"a*\", b and 2600 x", "NarrowStarsLongTail"},
+    {"MatchPattern FirstMatch, \"a*/d\"", "WideStarClass"},
+};
+
+// At most this much more time per character at 100 000 than at 1 000.
+constexpr double kFlatTarget = 1.5;
+
 struct Comparison {
     const char* what;
     const char* ours;
@@ -185,11 +249,11 @@ const Comparison kComparisons[] = {
     {"IsAbsolutePath (cached compile + match), share paths", "IsAbsolutePathOnShares",
      "Pcre2Match/Share", 1.0},
     {"IsAbsolutePath (cached compile + match), share paths", "IsAbsolutePathOnShares",
-     "Pcre2Match/ShareJit", 0},
+     "Pcre2Match/ShareJit", 1.0},
     {"CompilePattern (cached) + MatchPattern, share pattern", "CompileAndMatchShare",
      "Pcre2Match/Share", 1.0},
     {"CompilePattern (cached) + MatchPattern, share pattern", "CompileAndMatchShare",
-     "Pcre2Match/ShareJit", 0},
+     "Pcre2Match/ShareJit", 1.0},
     {"MatchPattern (compiled once), share pattern", "MatchShareCompiledOnce", "Pcre2Match/Share",
      0},
     {"MatchPattern (compiled once), share pattern", "MatchShareCompiledOnce", "Pcre2Match/ShareJit",
@@ -226,6 +290,47 @@ void Publish(const kv::bench::RepetitionTimes& times) {
     report.Publish();
 }
 
+std::string WorstCaseName(const char* benchmark, int length) {
+    return std::string(benchmark) + "/" + std::to_string(length);
+}
+
+// Nanoseconds per character of one benchmark's time per iteration (in
+// microseconds).
+std::string PerCharacter(const kv::bench::RepetitionTimes& times, const char* benchmark,
+                         int length) {
+    kv::bench::Figure figure = times.Time(WorstCaseName(benchmark, length));
+    if (figure.Measured())
+        for (double* value : {&figure.median, &figure.low, &figure.high})
+            *value *= 1000.0 / length;
+    return kv::bench::FigureText(figure, "%.1f");
+}
+
+void PublishWorstCases(const kv::bench::RepetitionTimes& times) {
+    std::vector<std::vector<std::string>> rows;
+    for (const WorstCase& c : kWorstCases) {
+        std::vector<std::string> row = {c.what};
+        for (int length : kWorstCaseLengths)
+            row.push_back(PerCharacter(times, c.benchmark, length));
+        kv::bench::Figure growth =
+            times.Ratio(WorstCaseName(c.benchmark, 100000), WorstCaseName(c.benchmark, 1000));
+        if (growth.Measured())
+            for (double* value : {&growth.median, &growth.low, &growth.high})
+                *value /= 100;
+        char target[48];
+        std::snprintf(target, sizeof target, "%.2f: %s", kFlatTarget,
+                      kv::bench::Verdict(growth, kFlatTarget, false));
+        row.push_back(kv::bench::FigureText(growth));
+        row.push_back(target);
+        rows.push_back(row);
+    }
+    kv::bench::MarkdownReport report("Patterns: worst cases, time per text character");
+    report.Line("Searches that fail from every start, in nanoseconds per character of the "
+                "text; the last ratio is the time per character at 100 000 over that at 1 000 "
+                "(1 when the work is linear in the text).");
+    report.Table({"case", "1 000", "10 000", "100 000", "100 000 over 1 000", "target"}, rows);
+    report.Publish();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -234,5 +339,6 @@ int main(int argc, char** argv) {
     kv::bench::RunInterleaved(argc, argv, times,
                               {"--benchmark_repetitions=5", "--benchmark_min_time=0.2"});
     Publish(times);
+    PublishWorstCases(times);
     return 0;
 }

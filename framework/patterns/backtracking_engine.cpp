@@ -16,10 +16,12 @@ std::vector<int32_t> NumberBranches(const CompiledPattern& pattern, uint32_t& br
 } // namespace
 
 BacktrackingEngine::BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text,
-                                       CaptureCallback callback, uintptr_t userValue)
+                                       int32_t textLength, CaptureCallback callback,
+                                       uintptr_t userValue)
     : program_(pattern.program), text_(text), caseSensitive_(pattern.caseSensitive != 0),
       callback_(callback), userValue_(userValue),
-      branchNumbers_(NumberBranches(pattern, branchCount_)), entered_(branchCount_) {}
+      branchNumbers_(NumberBranches(pattern, branchCount_)),
+      entered_(static_cast<uint32_t>(textLength) + 1, branchCount_) {}
 
 int32_t BacktrackingEngine::Attempt(int32_t start) {
     choices_.clear();

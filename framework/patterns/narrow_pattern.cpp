@@ -4,7 +4,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -103,13 +103,14 @@ const char* ElementEnd(const char* element) {
 // character.
 class TriedWays {
 public:
-    // `origin` is the first text position a search may reach.
-    TriedWays(const char* origin, const char* pattern) : origin_(origin), pattern_(pattern) {
+    // A search reaches the text positions from `origin` to `end`.
+    TriedWays(const char* origin, const char* end, const char* pattern)
+        : origin_(origin), pattern_(pattern) {
         if (NarrowPatternRefersBack(pattern))
             return;
         const size_t length = std::strlen(pattern);
         numbers_.assign(2 * (length + 1), kNone);
-        record_ = std::make_unique<EnteredRecord>(PlacesAtMost(pattern, length));
+        record_.emplace(static_cast<uint32_t>(end - origin) + 1, PlacesAtMost(pattern, length));
     }
 
     // The rest of the pattern from `rest` at `p`.
@@ -130,8 +131,22 @@ private:
     // element takes two characters at least.
     static uint32_t PlacesAtMost(const char* pattern, size_t length) {
         size_t places = 0;
-        for (const char* p = pattern; *p != 0; ++p)
-            places += std::strchr("*+-", *p) ? 2 : std::strchr("?()", *p) ? 1 : 0;
+        for (const char* p = pattern; *p != 0; ++p) {
+            switch (*p) {
+            case '*':
+            case '+':
+            case '-':
+                places += 2;
+                break;
+            case '?':
+            case '(':
+            case ')':
+                places += 1;
+                break;
+            default:
+                break;
+            }
+        }
         return static_cast<uint32_t>(places < length ? places : length);
     }
 
@@ -148,7 +163,7 @@ private:
     const char* pattern_;
     std::vector<uint32_t> numbers_; // by pattern place and kind, kNone until entered
     uint32_t nextNumber_ = 0;
-    std::unique_ptr<EnteredRecord> record_;
+    std::optional<EnteredRecord> record_;
 };
 
 class Matcher {
@@ -393,7 +408,7 @@ bool NarrowPatternRefersBack(const char* pattern) {
 }
 
 const char* MatchAt(NarrowMatchState& state, const char* position, const char* pattern) {
-    TriedWays tried(position, pattern);
+    TriedWays tried(position, state.textEnd, pattern);
     return MatchWith(tried, state, position, pattern);
 }
 
@@ -405,7 +420,7 @@ void FindFirst(const char* pattern, const char* text, TString<char>& out) {
     state.textStart = text;
     state.textEnd = text + std::strlen(text);
     // The ways tried from one start are the same from every other.
-    TriedWays tried(text, pattern);
+    TriedWays tried(text, state.textEnd, pattern);
     for (const char* start = text;; ++start) {
         tried.DropBefore(start);
         state.captureCount = 0;

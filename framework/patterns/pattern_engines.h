@@ -77,7 +77,7 @@ private:
 // branch) pairs.
 class BacktrackingEngine {
 public:
-    BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text,
+    BacktrackingEngine(const CompiledPattern& pattern, const WideChar* text, int32_t textLength,
                        CaptureCallback callback, uintptr_t userValue);
 
     // End position of the first way to acceptance from `start`, or -1.

@@ -1,5 +1,7 @@
 #include "framework/patterns/pattern_matcher.h"
 
+#include "framework/strings/tstring.h"
+
 namespace {
 
 bool IsSearchMode(int32_t mode) {
@@ -141,7 +143,7 @@ int32_t MatchPattern(CaptureCallback callback, const PatternHandle& handle, int3
     int32_t result = -1;
     if (pattern->valid && text && IsSearchMode(mode)) {
         if (pattern->HasCaptures()) {
-            BacktrackingEngine engine(*pattern, text, callback, userValue);
+            BacktrackingEngine engine(*pattern, text, TextLength(text), callback, userValue);
             CaptureAttempts attempts(engine, text);
             result = ModeRunner<CaptureAttempts>(attempts, text, callback, userValue, false)
                          .Run(mode, start);

@@ -5,6 +5,7 @@
 
 #include "framework/platform/wide_char.h"
 
+#include <cstdint>
 #include <cstring>
 
 struct SpecialCharacters {
@@ -26,8 +27,15 @@ struct SpecialCharacters {
     WideChar captureClose;
     WideChar markerPrefix;
 
+    // Compared in four 64-bit pieces and one character, inline: the cache
+    // compares tables at every lookup.
     bool operator==(const SpecialCharacters& other) const {
-        return std::memcmp(this, &other, sizeof *this) == 0;
+        uint64_t mine[4], theirs[4];
+        std::memcpy(mine, this, sizeof mine);
+        std::memcpy(theirs, &other, sizeof theirs);
+        return ((mine[0] ^ theirs[0]) | (mine[1] ^ theirs[1]) | (mine[2] ^ theirs[2]) |
+                (mine[3] ^ theirs[3])) == 0 &&
+               markerPrefix == other.markerPrefix;
     }
     bool operator!=(const SpecialCharacters& other) const { return !(*this == other); }
 };

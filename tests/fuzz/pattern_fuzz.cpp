@@ -101,7 +101,7 @@ void PrintUnits(const char* name, const WideChar* text) {
 // The automaton, where there is one, must answer exactly as the simulation.
 void CompareEngines(const CompiledPattern& pattern, const Subject& subject) {
     StateSetSimulation simulation(pattern, subject.text);
-    BacktrackingEngine backtracking(pattern, subject.text, nullptr, 0);
+    BacktrackingEngine backtracking(pattern, subject.text, subject.length, nullptr, 0);
     for (int32_t start = 0; start <= subject.length; ++start) {
         int32_t longest = simulation.Attempt(start);
         int32_t end = backtracking.Attempt(start);

@@ -295,7 +295,7 @@ TEST(PatternEngines, AnswerAttemptsInAnyOrder) {
     // inside that match must still find its own.
     PatternHandle handle = CompilePattern(KV_WIDE(".*."), true);
     const WideChar* text = KV_WIDE("abcd");
-    BacktrackingEngine backtracking(*handle.Get(), text, nullptr, 0);
+    BacktrackingEngine backtracking(*handle.Get(), text, 4, nullptr, 0);
     StateSetSimulation simulation(*handle.Get(), text);
     for (int32_t start : {0, 1, 2, 3, 1, 0}) {
         EXPECT_EQ(backtracking.Attempt(start), 4) << start;
