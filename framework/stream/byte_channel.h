@@ -31,6 +31,8 @@ public:
     int32_t Append(const void* data, uint32_t length) {
         return Transfer(const_cast<void*>(data), length);
     }
+    // Writing: room for `length` more bytes without growing again.
+    void Reserve(uint32_t length) { GrowFor(length); }
     // Writing: appends `length` zero bytes, to be filled in at once, and
     // gives the first of them (valid until the next append).
     char* AppendZeros(uint32_t length);

@@ -54,8 +54,8 @@ TWantedName::TWantedName(const char* name, int32_t index) : text_(name) {
             text_ = local_;
         } else {
             long_ = NameWithIndex(name, index);
-            text_ = long_.Text();
-            length_ = static_cast<uint32_t>(long_.Length());
+            text_ = long_->Text();
+            length_ = static_cast<uint32_t>(long_->Length());
         }
     }
     char bytes[4] = {};

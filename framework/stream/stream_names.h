@@ -7,6 +7,7 @@
 #include "framework/strings/tstring.h"
 
 #include <cstdint>
+#include <optional>
 
 // The part of `name` after its first ':', the whole name when it has none.
 const char* AfterFirstColon(const char* name);
@@ -34,7 +35,8 @@ private:
     uint32_t length_;
     uint32_t prefix_;
     char local_[tree_record::kIndexedNameBuffer + kInt32TextSize];
-    TString<char> long_;
+    // Made only for a name too long for local_: most searches make none.
+    std::optional<TString<char>> long_;
 };
 
 // An element name XML can hold as this stream writes it: ASCII letters,

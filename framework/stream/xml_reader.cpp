@@ -187,6 +187,10 @@ const char* SkipProlog(const char* text, uint32_t& length) {
 bool ReadXmlTree(TTreeStream& stream, const char* text, uint32_t length) {
     stream.RestartTree(false);
     text = SkipProlog(text, length);
+    // The tree of a written text takes about as many bytes as the text (a
+    // text of much layout or markup, fewer): one block at the start saves the
+    // copies of growing by halves.
+    stream.Channel().Reserve(length);
     const platform::XmlPart parts[] = {
         {kRootOpen, sizeof kRootOpen - 1},
         {text, length},

@@ -183,6 +183,33 @@ TEST(XmlReading, NumbersAndWideTextComeBackExactly) {
     }
 }
 
+// A text far larger than one read of the parser's input, with references,
+// multi-byte characters and long runs of them at every offset somewhere.
+TEST(XmlReading, ALargeTextComesBackWhole) {
+    KV_NEEDS_XML_PARSER();
+    TTreeStream stream(kXmlText);
+    auto textOf = [](int i) {
+        return "line " + std::to_string(i) + "\r\n\xE9]]>" + std::string(i % 13, 'x') +
+               std::string(i % 50 == 0 ? 300 : 0, '\xE9');
+    };
+    constexpr int kItems = 3000;
+    for (int i = 1; i <= kItems; ++i) {
+        stream.OpenNode("item", i);
+        stream.WriteString(0, textOf(i).c_str(), "str");
+        stream.CloseElement();
+    }
+    ASSERT_GT(stream.Size(), 100000u);
+    TTreeStream tree(kBinaryTree);
+    ASSERT_TRUE(ReadXmlTree(tree, stream.Data(), stream.Size()));
+    for (int i = 1; i <= kItems; ++i) {
+        tree.SetCurrent(tree.Root());
+        ASSERT_TRUE(tree.FindNode("item", i)) << i;
+        TString<char> text;
+        tree.ReadString(text, "missing", "str");
+        ASSERT_EQ(Show(text), Show(TString<char>(textOf(i).c_str()))) << i;
+    }
+}
+
 struct ReaderCase {
     const char* what;
     const char* xml;

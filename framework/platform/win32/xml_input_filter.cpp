@@ -12,6 +12,8 @@ namespace {
 constexpr uint32_t kEscape = 0xE000;
 constexpr uint32_t kLastMarker = 0xE003;
 const char kMarkedBlanks[] = "\t\n\r";
+// Characters beyond ASCII that EmitText lets follow each other unbroken.
+constexpr uint32_t kLongestWideRun = 64;
 
 bool IsXmlChar(uint32_t code) {
     return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
@@ -43,6 +45,12 @@ void AppendUtf8(uint32_t code, std::vector<char>& out) {
 
 void AppendText(const char* text, std::vector<char>& out) {
     out.insert(out.end(), text, text + std::strlen(text));
+}
+
+void AppendReference(uint32_t code, std::vector<char>& out) {
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(code));
+    AppendText(reference, out);
 }
 
 int DigitValue(uint32_t code, bool hex) {
@@ -126,9 +134,14 @@ bool XmlInputFilter::Lex(uint32_t code, std::vector<char>& out) {
         if (code == '&') {
             afterReference_ = state_;
             state_ = State::kRef;
+            matched_ = 0;
             return true;
         }
         if (state_ == State::kContent) {
+            // "]]>" may not stand in text.
+            if (code == '>' && matched_ == 2)
+                return false;
+            matched_ = code == ']' ? (matched_ < 2 ? matched_ + 1 : 2) : 0;
             if (code == '<')
                 state_ = State::kMarkup;
             EmitText(code, out);
@@ -138,7 +151,7 @@ bool XmlInputFilter::Lex(uint32_t code, std::vector<char>& out) {
             return false;
         if (code == static_cast<uint32_t>(quote_))
             state_ = State::kTag;
-        AppendUtf8(code, out);
+        EmitText(code, out);
         return true;
     case State::kMarkup:
         if (code == '!' || code == '?') {
@@ -152,13 +165,13 @@ bool XmlInputFilter::Lex(uint32_t code, std::vector<char>& out) {
     case State::kBang:
         return LexBang(code, out);
     case State::kComment:
-        AppendUtf8(code, out);
+        EmitText(code, out);
         if (code == '>' && matched_ == 2)
             state_ = State::kContent;
         matched_ = code == '-' ? (matched_ < 2 ? matched_ + 1 : 2) : 0;
         return true;
     case State::kPi:
-        AppendUtf8(code, out);
+        EmitText(code, out);
         if (code == '>' && matched_ == 1)
             state_ = State::kContent;
         matched_ = code == '?' ? 1 : 0;
@@ -238,14 +251,9 @@ bool XmlInputFilter::EndReference(std::vector<char>& out) {
         } else if (known && value_ >= 0x80) {
             // As the character itself: markup has none of these, and not
             // every XmlLite reads a reference beyond U+FFFF.
-            if (inContent)
-                EmitText(value_, out);
-            else
-                AppendUtf8(value_, out);
+            EmitText(value_, out);
         } else if (known) {
-            char reference[16];
-            std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(value_));
-            AppendText(reference, out);
+            AppendReference(value_, out);
         }
     } else {
         name_[nameLength_] = '\0';
@@ -264,10 +272,36 @@ bool XmlInputFilter::EndReference(std::vector<char>& out) {
     return known;
 }
 
-void XmlInputFilter::EmitText(uint32_t code, std::vector<char>& out) const {
-    if (IsMarker(code))
+// Content, CDATA sections, attribute values, comments and processing
+// instructions. A long run of characters beyond ASCII is broken with ASCII
+// that changes nothing read (a reference, or in a CDATA section its end and a
+// new start; in comments and instructions, whose text is not read, the
+// reference's text), so that SafeCut finds a place near any point. Markers
+// are escaped where DecodeXmlText looks for them.
+void XmlInputFilter::EmitText(uint32_t code, std::vector<char>& out) {
+    bool markedText = state_ == State::kContent || state_ == State::kCdata;
+    if (code < 0x80) {
+        wideRun_ = 0;
+    } else if (++wideRun_ > kLongestWideRun && code < 0x10000 && !IsMarker(code)) {
+        wideRun_ = 0;
+        if (state_ != State::kCdata) {
+            AppendReference(code, out);
+            return;
+        }
+        AppendText("]]><![CDATA[", out);
+    }
+    if (markedText && IsMarker(code))
         AppendUtf8(kEscape, out);
     AppendUtf8(code, out);
+}
+
+uint32_t XmlInputFilter::SafeCut(const std::vector<char>& out, uint32_t limit) {
+    for (uint32_t cut = limit; cut + kLongestWideRun * 4 + 16 > limit && cut > 0; --cut) {
+        char before = out[cut - 1];
+        if (static_cast<unsigned char>(before) < 0x80 && !std::strchr("]-?</&", before))
+            return cut;
+    }
+    return limit;
 }
 
 void DecodeXmlText(const wchar_t* text, uint32_t length, std::vector<wchar_t>& out) {

@@ -20,9 +20,17 @@ namespace {
 
 using CreateXmlReaderFunction = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
 
+// The library from the system folder, by its full path: never a file of that
+// name elsewhere on the search path. Loaded once and kept.
 CreateXmlReaderFunction CreateReaderFunction() {
     static const CreateXmlReaderFunction create = [] {
-        HMODULE library = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        const wchar_t kName[] = L"\\xmllite.dll";
+        wchar_t path[MAX_PATH];
+        UINT length = GetSystemDirectoryW(path, MAX_PATH);
+        if (length == 0 || length + sizeof kName / sizeof kName[0] > MAX_PATH)
+            return CreateXmlReaderFunction(nullptr);
+        CopyMemory(path + length, kName, sizeof kName);
+        HMODULE library = LoadLibraryW(path);
         if (!library)
             return CreateXmlReaderFunction(nullptr);
         return reinterpret_cast<CreateXmlReaderFunction>(
@@ -49,25 +57,25 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override { return --references_; }
 
-    // Fills the buffer from the filtered parts; short only at their end.
+    // Fills the buffer from the filtered parts, short at their end and where
+    // a full buffer would end at an unsafe place (XmlInputFilter::SafeCut).
     HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
         if (read)
             *read = 0;
-        while (filtered_.size() - taken_ < size && part_ < count_ && !refused_)
+        filtered_.erase(filtered_.begin(), filtered_.begin() + static_cast<ptrdiff_t>(taken_));
+        taken_ = 0;
+        while (filtered_.size() < size && part_ < count_ && !refused_)
             FilterMore();
         if (refused_)
             return E_FAIL;
-        ULONG available = static_cast<ULONG>(filtered_.size() - taken_);
-        ULONG done = available < size ? available : size;
-        CopyMemory(buffer, filtered_.data() + taken_, done);
-        taken_ += done;
-        if (taken_ == filtered_.size()) {
-            filtered_.clear();
-            taken_ = 0;
-        }
+        auto available = static_cast<ULONG>(filtered_.size());
+        ULONG done = available <= size ? available : XmlInputFilter::SafeCut(filtered_, size);
+        CopyMemory(buffer, filtered_.data(), done);
+        taken_ = done;
         if (read)
             *read = done;
-        return done < size ? S_FALSE : S_OK;
+        bool ended = part_ == count_ && available == done;
+        return ended && done < size ? S_FALSE : S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override {
@@ -98,8 +106,8 @@ private:
     uint32_t offset_ = 0;
     ULONG references_ = 1;
     XmlInputFilter filter_;
-    std::vector<char> filtered_;
-    size_t taken_ = 0;
+    std::vector<char> filtered_; // what the filter gave and XmlLite has not read,
+    size_t taken_ = 0;           // but for the first taken_ bytes, read last time
     bool refused_ = false;
 };
 
