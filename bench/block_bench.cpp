@@ -3,7 +3,7 @@
 // also with the source one byte off its alignment.
 //
 // The C library's call and each level are separate runs of the same work on
-// the same areas, repeated five times in random order, so that repetition i
+// the same areas, repeated nine times in random order, so that repetition i
 // of each ran close in time; the tables at the end give each level's
 // throughput as a ratio to the C library's, the median of the repetitions'
 // ratios with their spread.
@@ -214,10 +214,11 @@ int main(int argc, char** argv) {
             for (const int32_t level : runners)
                 benchmark::RegisterBenchmark(RunName(info, level, n).c_str(), Measure,
                                              info.operation, level, n);
-    // Five repetitions of every run.
+    // Nine repetitions of every run: the small copies differ from the C
+    // library by a few per cent, less than a loaded machine moves single runs.
     kv::bench::RepetitionTimes times;
     kv::bench::RunInterleaved(argc, argv, times,
-                              {"--benchmark_repetitions=5", "--benchmark_min_time=0.04"});
+                              {"--benchmark_repetitions=9", "--benchmark_min_time=0.04"});
     Publish(times, levels);
     return 0;
 }

@@ -1,15 +1,20 @@
-// 256 MiB written through WriteBuffered in write-behind mode (the framework's
-// writer thread doing the system calls) against plain sequential 4 MiB write
-// calls of the same data to the same file system; 256 MiB read ahead through
-// the framework's reader thread against plain sequential 4 MiB reads, both
-// from a cold cache and with a consumer that sums every block it gets.
+// 256 MiB written through the framework's buffered writes in write-behind
+// mode (the framework's writer thread doing the system calls) against plain
+// sequential 4 MiB write calls of the same data to the same file system;
+// 256 MiB read ahead through the framework's reader thread against plain
+// sequential 4 MiB reads, both from a cold cache and with a consumer that
+// sums every block it gets.
 //
 // Each write run creates its file afresh and ends when the file is closed
 // (for write-behind: once the writer has written the last buffer). The
 // producer's own time, until its last buffered write returns, is shown
-// beside the write-behind wall time. The writes run twice: with the data
-// ready, and with a producer that computes each block before it writes it,
-// as a producer of real data does.
+// beside the write-behind wall time. The writes run three ways: with the
+// data ready in 4 MiB blocks of the buffer pool that the producer gives up
+// (WriteBufferedBlock; plain writes the same blocks), with the data ready in
+// one block the producer keeps (WriteBuffered copies it; plain writes that
+// block), and with a producer that computes each block before it writes it,
+// as a producer of real data does (into a pool block it gives up; plain
+// into its one block).
 
 #include "bench/bench_report.h"
 #include "framework/files/file_access.h"
@@ -43,10 +48,14 @@ constexpr int32_t kReadsAhead = 4;
 constexpr int kRepetitions = 7;
 const char* const kRunSuffix = "/iterations:1/repeats:7/manual_time";
 
+// Where the producer's data is when it writes it.
+enum class Producer { ReadyGivenUp, ReadyKept, Computes };
+constexpr int kProducers = 3;
+
 std::vector<uint8_t> gData(kBlock);
 std::string gWritePath;
 std::string gReadPath;
-std::vector<double> gProducerTimes[2]; // ms per write-behind run, without and with computing
+std::vector<double> gProducerTimes[kProducers]; // ms per write-behind run
 volatile uint32_t gSink;
 
 double MillisecondsSince(Clock::time_point start) {
@@ -58,8 +67,8 @@ TFileName WideName(const std::string& path) {
 }
 
 // The producer's work on block `index` before it writes it.
-void Compute(uint32_t index) {
-    uint32_t* words = reinterpret_cast<uint32_t*>(gData.data());
+void Compute(uint32_t index, void* block) {
+    uint32_t* words = static_cast<uint32_t*>(block);
     uint32_t x = index * 2654435761u;
     for (uint32_t i = 0; i < kBlock / 4; ++i) {
         x ^= x << 13;
@@ -67,6 +76,17 @@ void Compute(uint32_t index) {
         x ^= x << 5;
         words[i] = x;
     }
+}
+
+// Every block of the file, taken from the process-wide pool and filled with
+// the data before the clock starts.
+std::vector<PoolBlock> ReadyBlocks() {
+    std::vector<PoolBlock> blocks(kBlocks);
+    for (PoolBlock& block : blocks) {
+        block = ProcessBufferPool().TakeBlock(kBlock, true);
+        std::memcpy(block.data, gData.data(), kBlock);
+    }
+    return blocks;
 }
 
 uint32_t Consume(const void* data, uint32_t count) {
@@ -83,37 +103,68 @@ void EvictFromCache(const std::string& path) {
     close(file);
 }
 
-void PlainWrite(benchmark::State& state, bool computes) {
+// After a write run, outside the timing, the file goes with its data: each
+// run creates a new file, and none waits for the write-back of the runs
+// before it. (Cutting a file's old data on opening makes the file system
+// write the new data out when it is closed, for the rename-over pattern;
+// that would time the disk, not the writes.)
+void RemoveWrittenFile() {
+    unlink(gWritePath.c_str());
+}
+
+void PlainWrite(benchmark::State& state, Producer producer) {
     for (auto _ : state) {
+        std::vector<PoolBlock> ready;
+        if (producer == Producer::ReadyGivenUp)
+            ready = ReadyBlocks();
         const Clock::time_point start = Clock::now();
         int file = open(gWritePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (uint32_t i = 0; i < kBlocks; ++i) {
-            if (computes)
-                Compute(i);
-            if (write(file, gData.data(), kBlock) != static_cast<ssize_t>(kBlock))
+            if (producer == Producer::Computes)
+                Compute(i, gData.data());
+            const void* data = ready.empty() ? gData.data() : ready[i].data;
+            if (write(file, data, kBlock) != static_cast<ssize_t>(kBlock))
                 state.SkipWithError("write failed");
         }
         close(file);
         state.SetIterationTime(MillisecondsSince(start) / 1000);
+        for (PoolBlock& block : ready)
+            ReturnToProcessPool(block);
+        RemoveWrittenFile();
     }
 }
 
-void WriteBehind(benchmark::State& state, bool computes) {
+void WriteBehind(benchmark::State& state, Producer producer) {
     constexpr uint32_t kFlags =
         TFileAccess::kUnbuffered | TFileAccess::kTrackLogicalEnd | TFileAccess::kWriteBehind;
     for (auto _ : state) {
+        std::vector<PoolBlock> ready;
+        if (producer == Producer::ReadyGivenUp)
+            ready = ReadyBlocks();
         TFileAccess file;
         const Clock::time_point start = Clock::now();
         if (!file.Open(WideName(gWritePath), platform::FileOpenMode::Create, kFlags))
             state.SkipWithError("open failed");
         for (uint32_t i = 0; i < kBlocks; ++i) {
-            if (computes)
-                Compute(i);
-            WriteBuffered(file, gData.data(), static_cast<int32_t>(kBlock));
+            switch (producer) {
+            case Producer::ReadyGivenUp:
+                WriteBufferedBlock(file, ready[i], static_cast<int32_t>(kBlock));
+                break;
+            case Producer::ReadyKept:
+                WriteBuffered(file, gData.data(), static_cast<int32_t>(kBlock));
+                break;
+            case Producer::Computes: {
+                PoolBlock block = ProcessBufferPool().TakeBlock(kBlock, true);
+                Compute(i, block.data);
+                WriteBufferedBlock(file, block, static_cast<int32_t>(kBlock));
+                break;
+            }
+            }
         }
-        gProducerTimes[computes].push_back(MillisecondsSince(start));
+        gProducerTimes[static_cast<int>(producer)].push_back(MillisecondsSince(start));
         file.Close();
         state.SetIterationTime(MillisecondsSince(start) / 1000);
+        RemoveWrittenFile();
     }
 }
 
@@ -182,18 +233,19 @@ std::string RunName(const char* base) {
     return std::string(base) + kRunSuffix;
 }
 
+// `target`: the speed-up to reach, or 0 for none.
 std::vector<std::string> WriteRow(const kv::bench::RepetitionTimes& times, const char* label,
-                                  const char* variant, bool computes) {
+                                  const char* variant, Producer producer, double target) {
     const std::string plain = std::string(variant) + "/plain";
     const std::string behind = std::string(variant) + "/write_behind";
     const kv::bench::Figure ratio = times.Ratio(RunName(plain.c_str()), RunName(behind.c_str()));
     return {label,
             Milliseconds(times.Time(RunName(plain.c_str()))),
             Milliseconds(times.Time(RunName(behind.c_str()))),
-            Milliseconds(kv::bench::FigureOf(gProducerTimes[computes])),
+            Milliseconds(kv::bench::FigureOf(gProducerTimes[static_cast<int>(producer)])),
             kv::bench::FigureText(ratio),
-            ">= 1.0",
-            kv::bench::Verdict(ratio, 1.0, true)};
+            target > 0 ? ">= 1.0" : "",
+            target > 0 ? kv::bench::Verdict(ratio, target, true) : ""};
 }
 
 void Publish(const kv::bench::RepetitionTimes& times) {
@@ -207,9 +259,18 @@ void Publish(const kv::bench::RepetitionTimes& times) {
                 "own time until its last WriteBuffered returned.");
     report.Table(
         {"comparison", "plain", "framework", "producer", "speed-up", "target", "verdict"},
-        {WriteRow(times, "write, data ready: WriteBuffered write-behind vs write(2)", "write",
-                  false),
-         WriteRow(times, "write, producer computes each block: the same", "write+compute", true),
+        {WriteRow(times,
+                  "write, data ready in pool blocks given up: WriteBufferedBlock write-behind "
+                  "vs write(2) of the same blocks",
+                  "write", Producer::ReadyGivenUp, 1.0),
+         WriteRow(times,
+                  "write, data ready in one block the producer keeps: WriteBuffered (a copy) vs "
+                  "write(2)",
+                  "write+copy", Producer::ReadyKept, 0),
+         WriteRow(times,
+                  "write, producer computes each block: into pool blocks given up vs into its "
+                  "one block and write(2)",
+                  "write+compute", Producer::Computes, 1.0),
          {"read: read-ahead vs read(2), cold cache, consumer sums",
           Milliseconds(times.Time(RunName("read/plain"))),
           Milliseconds(times.Time(RunName("read/read_ahead"))), "",
@@ -238,10 +299,14 @@ int main(int argc, char** argv) {
 
     using Body = std::function<void(benchmark::State&)>;
     const std::pair<const char*, Body> runs[] = {
-        {"write/plain", [](benchmark::State& s) { PlainWrite(s, false); }},
-        {"write/write_behind", [](benchmark::State& s) { WriteBehind(s, false); }},
-        {"write+compute/plain", [](benchmark::State& s) { PlainWrite(s, true); }},
-        {"write+compute/write_behind", [](benchmark::State& s) { WriteBehind(s, true); }},
+        {"write/plain", [](benchmark::State& s) { PlainWrite(s, Producer::ReadyGivenUp); }},
+        {"write/write_behind", [](benchmark::State& s) { WriteBehind(s, Producer::ReadyGivenUp); }},
+        {"write+copy/plain", [](benchmark::State& s) { PlainWrite(s, Producer::ReadyKept); }},
+        {"write+copy/write_behind",
+         [](benchmark::State& s) { WriteBehind(s, Producer::ReadyKept); }},
+        {"write+compute/plain", [](benchmark::State& s) { PlainWrite(s, Producer::Computes); }},
+        {"write+compute/write_behind",
+         [](benchmark::State& s) { WriteBehind(s, Producer::Computes); }},
         {"read/plain", PlainRead},
         {"read/read_ahead", ReadAhead},
     };

@@ -43,6 +43,32 @@ bool HandsOver(const TFileAccess& file) {
     return file.WritesBehind() && ProcessWriter().HasThread();
 }
 
+// A full buffer is queued in write-behind mode; otherwise it is written at
+// once and kept, empty.
+void PassOnFull(TFileAccess& file, TFileWriteBuffer& buffer) {
+    if (HandsOver(file)) {
+        HandOver(file);
+        return;
+    }
+    Write(file, buffer.block.data, TFileWriteBuffer::kSize, false);
+    buffer.used = 0;
+}
+
+// After a failed background write the current buffer is dropped and the
+// next buffered write on the file reports a full disk.
+void ReportIfFailed(TFileAccess& file) {
+    if (platform::AtomicLoad(&file.pendingWrites) < 0) {
+        DropCurrentBuffer(file);
+        ReportDiskFull(file.name, platform::kDiskFullCode);
+    }
+}
+
+// A block the caller gave up, back to the pool unless it was taken over.
+struct GivenBlock {
+    PoolBlock block;
+    ~GivenBlock() { ReturnToProcessPool(block); }
+};
+
 void Flush(TFileAccess& file) {
     TFileWriteBuffer* buffer = file.currentWriteBuffer;
     if (!buffer)
@@ -61,15 +87,17 @@ TFileWriteBuffer::TFileWriteBuffer(TFileAccess* owner) : file(owner) {
     block = ProcessBufferPool().TakeBlock(kSize, true);
 }
 
+TFileWriteBuffer::TFileWriteBuffer(TFileAccess* owner, PoolBlock& filled, int32_t filledBytes)
+    : file(owner), block(filled), used(filledBytes) {
+    filled = {};
+}
+
 TFileWriteBuffer::~TFileWriteBuffer() {
     ReturnToProcessPool(block);
 }
 
 void WriteBuffered(TFileAccess& file, const void* data, int32_t count) {
-    if (platform::AtomicLoad(&file.pendingWrites) < 0) {
-        DropCurrentBuffer(file);
-        ReportDiskFull(file.name, platform::kDiskFullCode);
-    }
+    ReportIfFailed(file);
     if (!data) {
         Flush(file);
         return;
@@ -85,13 +113,32 @@ void WriteBuffered(TFileAccess& file, const void* data, int32_t count) {
         buffer->used += n;
         source += n;
         count -= n;
-        if (buffer->used == static_cast<int32_t>(TFileWriteBuffer::kSize)) {
-            if (HandsOver(file)) {
-                HandOver(file);
-            } else {
-                Write(file, buffer->block.data, TFileWriteBuffer::kSize, false);
-                buffer->used = 0;
-            }
-        }
+        if (buffer->used == static_cast<int32_t>(TFileWriteBuffer::kSize))
+            PassOnFull(file, *buffer);
     }
+}
+
+void WriteBufferedBlock(TFileAccess& file, PoolBlock& block, int32_t count) {
+    GivenBlock given{block};
+    block = {};
+    ReportIfFailed(file);
+    if (count <= 0)
+        return;
+    TFileWriteBuffer* current = file.currentWriteBuffer;
+    if (given.block.size != TFileWriteBuffer::kSize || (current && current->used > 0)) {
+        WriteBuffered(file, given.block.data, count);
+        return;
+    }
+    if (current) {
+        // An empty buffer a direct write kept: its block gives way.
+        ReturnToProcessPool(current->block);
+        current->block = given.block;
+        current->used = count;
+        given.block = {};
+    } else {
+        current = new TFileWriteBuffer(&file, given.block, count);
+        file.currentWriteBuffer = current;
+    }
+    if (count == static_cast<int32_t>(TFileWriteBuffer::kSize))
+        PassOnFull(file, *current);
 }

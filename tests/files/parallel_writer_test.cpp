@@ -87,6 +87,56 @@ protected:
     static void SetUpTestSuite() { ProcessWriter().Start(); }
 };
 
+// A 4 MiB pool block holding the pattern at `offset`, filled to `count`.
+PoolBlock PatternBlock(uint32_t count, uint64_t offset, uint32_t seed) {
+    PoolBlock block = ProcessBufferPool().TakeBlock(kBufferSize, true);
+    FillPattern(static_cast<uint8_t*>(block.data), count, offset, seed);
+    return block;
+}
+
+struct GivenBlockCase {
+    uint32_t flags;
+    uint32_t before; // bytes written through WriteBuffered first
+    uint32_t count;  // bytes of the block handed over
+    bool takenOver;  // the block is the file's current buffer afterwards
+    int32_t used;    // the current buffer's bytes afterwards, -1: none
+};
+
+// A block is taken over as it stands when the file has no partly filled
+// buffer; otherwise its bytes are copied. Either way the caller's block is
+// empty afterwards and the file holds the data in order.
+TEST_F(WriteBehind, AGivenBlockIsTakenOverUnlessABufferIsPartlyFilled) {
+    const GivenBlockCase cases[] = {
+        {kDirect, 0, kBufferSize, true, 0},        // written at once, kept
+        {kDirect, 0, kMiB, true, int32_t(kMiB)},   // the current buffer
+        {kBehind, 0, kMiB, true, int32_t(kMiB)},   // the current buffer
+        {kBehind, 0, kBufferSize, false, -1},      // queued as it stands
+        {kDirect, 5000, kBufferSize, false, 5000}, // copied; the rest stays
+        {kBehind, 5000, kMiB, false, 5000 + int32_t(kMiB)},
+        {kDirect, kBufferSize, kMiB, true, int32_t(kMiB)}, // an empty kept buffer
+        {kBehind, 0, 0, false, -1},
+    };
+    for (const GivenBlockCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.before << " " << c.count);
+        ScratchFile scratch("given");
+        TFileAccess file;
+        ASSERT_TRUE(file.Open(scratch.Name(), FileOpenMode::Create, c.flags));
+        const std::vector<uint8_t> first = PatternData(c.before, 0, 8);
+        WriteBuffered(file, first.data(), static_cast<int32_t>(c.before));
+        PoolBlock block = PatternBlock(c.count, c.before, 8);
+        void* const data = block.data;
+        WriteBufferedBlock(file, block, static_cast<int32_t>(c.count));
+        EXPECT_EQ(block.data, nullptr);
+        EXPECT_EQ(block.size, 0u);
+        TFileWriteBuffer* current = file.currentWriteBuffer;
+        EXPECT_EQ(current ? current->used : -1, c.used);
+        EXPECT_EQ(current && current->block.data == data, c.takenOver);
+        EXPECT_EQ(current ? current->block.size : kBufferSize, kBufferSize);
+        file.Close();
+        ExpectFileHoldsPattern(scratch, c.before + c.count, 8);
+    }
+}
+
 TEST_F(WriteBehind, AFullBufferIsQueuedAndLeavesTheFileWithoutOne) {
     ScratchFile scratch("behind");
     TFileAccess file;
@@ -181,6 +231,10 @@ TEST_F(WriteBehind, ABackgroundFailureMarksOnlyItsFileAndLaterWritesReportAFullD
                   0u);
     }
     EXPECT_EQ(full.currentWriteBuffer, nullptr);
+    // A block handed to the failed file goes back to the pool with the report.
+    PoolBlock block = PatternBlock(kBufferSize, 0, 4);
+    EXPECT_THROW(WriteBufferedBlock(full, block, static_cast<int32_t>(kBufferSize)), TException);
+    EXPECT_EQ(block.data, nullptr);
     survivor.Close();
     ExpectFileHoldsPattern(scratch, 2 * kBufferSize, 4);
 }
