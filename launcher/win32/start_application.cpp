@@ -24,6 +24,11 @@ LoaderRecord gLoaderRecord{0, 1};
 // Starts the application beside the launcher, wide path and wide command
 // line, and waits until it signals the event or ends. False when it could
 // not be started.
+//
+// The startup screen comes up once the application's process exists: making
+// the first window of a process (the display connection, the window itself)
+// costs more than the launcher's whole start, and the application's own
+// start runs meanwhile instead of after it.
 bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) {
     const TFileName launcher = TFileName::ModulePath();
     const TFileName application = ApplicationPathOf(launcher);
@@ -37,6 +42,7 @@ bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) 
                         CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
+    ShowStartupScreen();
 
     // Without a launch event the process alone ends the wait.
     HANDLE handles[2] = {event, process.hProcess};
@@ -53,7 +59,6 @@ bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) 
 static_assert(sizeof(STARTUPINFOW) == 68, "the startup record has 68 bytes");
 
 int StartApplication(HANDLE event, const LaunchText& text, int showCommand) {
-    ShowStartupScreen();
     gLoaderRecord.processId = GetCurrentProcessId();
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof gLoaderRecord, kLoaderBlockName);
