@@ -1,6 +1,7 @@
 #include "framework/files/file_name.h"
 #include "launcher/application_command_line.h"
 #include "launcher/application_path.h"
+#include "launcher/launch_decision.h"
 #include "launcher/win32/launcher.h"
 #include "launcher/win32/startup_screen.h"
 
@@ -9,14 +10,6 @@
 
 namespace {
 
-constexpr char kLoaderBlockName[] = "KvLoader";
-
-// What the application may read from "KvLoader": the launcher's process id,
-// then the constant 1.
-struct LoaderRecord {
-    uint32_t processId;
-    uint32_t constant;
-};
 static_assert(sizeof(LoaderRecord) == 8, "the shared block has 8 bytes");
 
 LoaderRecord gLoaderRecord{0, 1};
