@@ -40,28 +40,25 @@ HANDLE OpenLaunchingProcess() {
     return launcher ? OpenProcess(SYNCHRONIZE, FALSE, launcher) : nullptr;
 }
 
-// One wait for a held guard; false when the launcher gives up.
+// One wait for a held guard; false when the launcher gives up. The holder's
+// event is closed before any wait but the one on the launch: every handle to
+// it keeps the event in being, and so the guard held, also for the waiters
+// that look for it again meanwhile.
 bool WaitOnce(HANDLE held, DWORD& lastWatched) {
     HANDLE launcher = OpenLaunchingProcess();
     const bool signalled = WaitForSingleObject(held, 0) == WAIT_OBJECT_0;
     const GuardWait wait =
         DecideGuardWait(launcher != nullptr, signalled, GetTickCount() - lastWatched);
-    switch (wait.kind) {
-    case GuardWaitKind::OnLaunch: {
+    if (wait.kind == GuardWaitKind::OnLaunch) {
         const HANDLE handles[2] = {held, launcher};
         WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         lastWatched = GetTickCount();
-        break;
     }
-    case GuardWaitKind::OnLauncherEnd:
+    CloseHandle(held);
+    if (wait.kind == GuardWaitKind::OnLauncherEnd)
         WaitForSingleObject(launcher, wait.timeoutMs);
-        break;
-    case GuardWaitKind::Pause:
+    else if (wait.kind == GuardWaitKind::Pause)
         Sleep(wait.timeoutMs);
-        break;
-    case GuardWaitKind::GiveUp:
-        break;
-    }
     if (launcher)
         CloseHandle(launcher);
     return wait.kind != GuardWaitKind::GiveUp;
@@ -69,17 +66,13 @@ bool WaitOnce(HANDLE held, DWORD& lastWatched) {
 
 } // namespace
 
-// The holder's event is closed before the guard is looked for again: every
-// waiter's handle keeps the event in being, and so the guard held.
 bool AcquireLaunchGuard(HANDLE& event) {
     DWORD lastWatched = GetTickCount();
     for (;;) {
         HANDLE held = nullptr;
         if (TakeGuard(event, held) != GuardOutcome::Held)
             return true;
-        const bool goOn = WaitOnce(held, lastWatched);
-        CloseHandle(held);
-        if (!goOn)
+        if (!WaitOnce(held, lastWatched))
             return false;
     }
 }
