@@ -12,7 +12,7 @@
 //
 //   launch_bench [REPETITIONS]
 
-#include "utf8_text.h"
+#include "e2e_support.h"
 
 #include <windows.h>
 
@@ -25,7 +25,6 @@
 namespace {
 
 const wchar_t kSettingKey[] = L"Software\\Halvard Sonics\\KorvanePro6\\General";
-constexpr DWORD kLimitMs = 30000;
 
 double NowMs() {
     static LARGE_INTEGER frequency = [] {
@@ -36,13 +35,6 @@ double NowMs() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
 bool SetStartupScreen(bool on) {
@@ -62,8 +54,7 @@ bool SetStartupScreen(bool on) {
 class BenchFolder {
 public:
     BenchFolder() {
-        wchar_t temp[MAX_PATH];
-        folder_ = std::wstring(temp, GetTempPathW(MAX_PATH, temp)) + L"KvLaunchBench\\";
+        folder_ = SessionFolder() + L"KvLaunchBench\\";
         const std::wstring built = ProgramFolder();
         ok_ = Make(folder_) && Make(folder_ + L"System\\") &&
               Copy(built + L"Korvane.exe", L"Korvane.exe") &&
@@ -113,22 +104,10 @@ PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring
 }
 
 bool EndOf(PROCESS_INFORMATION& process) {
-    const bool ended = WaitForSingleObject(process.hProcess, kLimitMs) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(process.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return ended;
-}
-
-// Closes the stand-in's window and waits for its process to end.
-void CloseStandIn(HWND window) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, owner);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process) {
-        WaitForSingleObject(process, kLimitMs);
-        CloseHandle(process);
-    }
 }
 
 // Starts `program`, waits for the main window, and returns the milliseconds
@@ -140,16 +119,15 @@ double TimeToMainWindow(const std::wstring& program) {
     if (!process.hProcess)
         return -1;
     HWND window = nullptr;
-    while (!(window = FindWindowA("KorvaneFrame", nullptr)) && NowMs() - start < kLimitMs)
+    while (!(window = FindWindowA("KorvaneFrame", nullptr)) && NowMs() - start < kTimeoutMs)
         Sleep(1);
     const double elapsed = NowMs() - start;
     DWORD owner = 0;
     if (window)
         GetWindowThreadProcessId(window, &owner);
     if (owner != process.dwProcessId)
-        WaitForSingleObject(process.hProcess, kLimitMs);
-    if (window)
-        CloseStandIn(window);
+        WaitForSingleObject(process.hProcess, kTimeoutMs);
+    CloseStandIns();
     const bool ended = EndOf(process);
     return window && ended ? elapsed : -1;
 }
@@ -272,14 +250,13 @@ int main(int argc, char** argv) {
     };
     PROCESS_INFORMATION standIn = StartProgram(folder / L"Korvane-app.exe", L"");
     HWND window = nullptr;
-    for (DWORD waited = 0; !(window = FindWindowA("KorvaneFrame", nullptr)) && waited < kLimitMs;
+    for (DWORD waited = 0; !(window = FindWindowA("KorvaneFrame", nullptr)) && waited < kTimeoutMs;
          waited += 10)
         Sleep(10);
     bool handedOver = window != nullptr;
     for (int round = 0; round < repetitions && handedOver; ++round)
         handedOver = RunRound(handOvers, round, TimeHandOver);
-    if (window)
-        CloseStandIn(window);
+    CloseStandIns();
     EndOf(standIn);
     if (!handedOver)
         return 1;
