@@ -14,6 +14,16 @@ static_assert(sizeof(LoaderRecord) == 8, "the shared block has 8 bytes");
 
 LoaderRecord gLoaderRecord{0, 1};
 
+// A screen that cannot be made (no memory for its library's path) leaves the
+// launch without one: the application is started already and is waited for.
+void ShowStartupScreenIfPossible() {
+    try {
+        ShowStartupScreen();
+    } catch (...) {
+        CloseStartupScreen();
+    }
+}
+
 // Starts the application beside the launcher, wide path and wide command
 // line, and waits until it signals the event or ends. False when it could
 // not be started.
@@ -35,7 +45,7 @@ bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) 
                         CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
-    ShowStartupScreen();
+    ShowStartupScreenIfPossible();
 
     // Without a launch event the process alone ends the wait.
     HANDLE handles[2] = {event, process.hProcess};
