@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Launch benchmark under Wine: the time from starting the launcher to the
-# stand-in application's main window against starting the stand-in directly
-# (medians of interleaved pairs, startup screen off), and the launcher's CPU
-# time while it waits 5 s for the application to signal. Prints markdown
-# tables and, when KV_BENCH_REPORT names a file, appends them to it.
+# stand-in application's main window, with the startup screen off and on,
+# against the least any launcher must do (a program of no framework that
+# loads the same system libraries and starts the stand-in) and against
+# starting the stand-in directly; the hand-over of a file to a running
+# stand-in against the least launcher's (medians of 10 interleaved rounds,
+# ratios per round); and the launcher's CPU time while it waits 5 s for the
+# application to signal. Prints markdown tables and, when KV_BENCH_REPORT
+# names a file, appends them to it.
 set -euo pipefail
 KV_ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$KV_ROOT/cmake/headless.sh"
@@ -43,7 +47,7 @@ bash "$KV_ROOT/cmake/setup.sh" demo
 kv_configure windows
 bash "$KV_ROOT/cmake/check-setup.sh" demo "$KV_BUILD/windows"
 kv_wine_tools "$wine_env"
-cmake --build "$KV_BUILD/windows" -j "$(nproc)" --target Korvane frame_stub launch_bench >/dev/null
+cmake --build "$KV_BUILD/windows" -j "${KV_JOBS:-$(nproc)}" --target Korvane frame_stub launch_bench least_launcher common_rsc >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$KV_ROOT/tests/e2e/wine-session.sh" "$wine_env" bench bash "$0" --in-session "$work"

@@ -15,11 +15,23 @@ GuardOutcome DecideGuard(bool opened, bool created, bool alreadyExisted) {
     return alreadyExisted ? GuardOutcome::Held : GuardOutcome::Proceed;
 }
 
-uint32_t GuardRetryPause(uint32_t waitedMs) {
-    if (waitedMs >= kGuardWaitLimitMs)
+uint32_t LaunchingProcessOf(const LoaderRecord& record, uint32_t ownId) {
+    if (record.constant != 1 || record.processId == ownId)
         return 0;
-    const uint32_t left = kGuardWaitLimitMs - waitedMs;
-    return left < kGuardRetryPauseMs ? left : kGuardRetryPauseMs;
+    return record.processId;
+}
+
+GuardWait DecideGuardWait(bool launchWatched, bool eventSignalled, uint32_t unwatchedMs) {
+    if (launchWatched && !eventSignalled)
+        return {GuardWaitKind::OnLaunch, 0};
+    if (unwatchedMs >= kUnwatchedGuardLimitMs)
+        return {GuardWaitKind::GiveUp, 0};
+    const uint32_t left = kUnwatchedGuardLimitMs - unwatchedMs;
+    // A launcher whose application is up ends at once; the wait is bounded
+    // all the same, as the id may have come to name another process.
+    if (launchWatched)
+        return {GuardWaitKind::OnLauncherEnd, left};
+    return {GuardWaitKind::Pause, left < kGuardRetryPauseMs ? left : kGuardRetryPauseMs};
 }
 
 namespace {

@@ -15,16 +15,50 @@ enum class GuardOutcome {
 // opened an event that appeared after the open was tried.
 GuardOutcome DecideGuard(bool opened, bool created, bool alreadyExisted);
 
-// A launcher that finds the guard held tries again in short pauses, so that
-// every launcher of a burst (several files opened together) gets its turn,
-// and gives up, with exit code 1, once the wait has lasted as long as an
-// application start may take.
-constexpr uint32_t kGuardWaitLimitMs = 60000;
+// What "KvLoader" holds while a launcher starts the application: its process
+// id, then the constant 1.
+struct LoaderRecord {
+    uint32_t processId;
+    uint32_t constant;
+};
+
+// The launcher whose launch is under way according to a record read from
+// "KvLoader": its process id, or 0 when the record names none (not the
+// constant 1, no id, or the reader's own id `ownId`).
+uint32_t LaunchingProcessOf(const LoaderRecord& record, uint32_t ownId);
+
+// A launcher that finds the guard held waits for as long as the launch it
+// waits for is under way: on the guard's event (set once the application is
+// up) and on the process of the launcher named in "KvLoader" (whose end
+// releases the guard), with no time limit, since an application may take any
+// time to come up. A guard held with no launch to watch (no "KvLoader"
+// block, or the named launcher has ended or cannot be opened) is held for a
+// moment by a launcher that hands over to a running window (at most
+// kHandOverTimeoutMs) or that has not yet published its block, or by a
+// process that is no launcher at all; the launcher tries again in short
+// pauses, and gives up, with exit code 1, once it has seen no launch under
+// way for kUnwatchedGuardLimitMs, so that a foreign holder does not keep it
+// for good.
+constexpr uint32_t kUnwatchedGuardLimitMs = 30000;
 constexpr uint32_t kGuardRetryPauseMs = 50;
 
-// The pause before the next try after `waitedMs` of waiting; 0 when the
-// wait is over.
-uint32_t GuardRetryPause(uint32_t waitedMs);
+enum class GuardWaitKind {
+    OnLaunch,      // wait on the event and the launcher's process, no time limit
+    OnLauncherEnd, // the application is up: wait for its launcher to end
+    Pause,         // no launch to watch: pause, then look again
+    GiveUp,        // no launch seen for too long: exit code 1
+};
+
+struct GuardWait {
+    GuardWaitKind kind;
+    uint32_t timeoutMs; // unused for OnLaunch and GiveUp
+};
+
+// How to wait for a held guard. `launchWatched`: the launcher named in
+// "KvLoader" could be opened. `eventSignalled`: the application has set the
+// event. `unwatchedMs`: how long no launch has been seen under way (since
+// this launcher's start or its last wait on a launch).
+GuardWait DecideGuardWait(bool launchWatched, bool eventSignalled, uint32_t unwatchedMs);
 
 // The longest wait for a running main window to handle the hand-over
 // record. A responsive application may open the file before it answers;

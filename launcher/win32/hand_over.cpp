@@ -7,7 +7,7 @@ namespace {
 
 constexpr char kMainWindowClass[] = "KorvaneFrame";
 
-// Sends the command line exactly as received, terminator included. True once
+// Sends the narrow text, terminator included. True once
 // the window has handled it; false when it did not in time or is hung.
 bool SendHandOverRecord(HWND window, const char* commandLine) {
     COPYDATASTRUCT record{};
@@ -43,7 +43,7 @@ int HandOverOrStart(HANDLE event, const LaunchText& text, int showCommand) {
         return 0;
     case HandOverAction::ActivateAndSend:
         ActivateWindow(window);
-        return SendHandOverRecord(window, text.narrow) ? 0 : 1;
+        return SendHandOverRecord(window, HandOverText(text).c_str()) ? 0 : 1;
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "framework/files/file_name.h"
 #include "launcher/application_command_line.h"
 #include "launcher/application_path.h"
+#include "launcher/launch_decision.h"
 #include "launcher/win32/launcher.h"
 #include "launcher/win32/startup_screen.h"
 
@@ -9,21 +10,28 @@
 
 namespace {
 
-constexpr char kLoaderBlockName[] = "KvLoader";
-
-// What the application may read from "KvLoader": the launcher's process id,
-// then the constant 1.
-struct LoaderRecord {
-    uint32_t processId;
-    uint32_t constant;
-};
 static_assert(sizeof(LoaderRecord) == 8, "the shared block has 8 bytes");
 
 LoaderRecord gLoaderRecord{0, 1};
 
+// A screen that cannot be made (no memory for its library's path) leaves the
+// launch without one: the application is started already and is waited for.
+void ShowStartupScreenIfPossible() {
+    try {
+        ShowStartupScreen();
+    } catch (...) {
+        CloseStartupScreen();
+    }
+}
+
 // Starts the application beside the launcher, wide path and wide command
 // line, and waits until it signals the event or ends. False when it could
 // not be started.
+//
+// The startup screen comes up once the application's process exists: making
+// the first window of a process (the display connection, the window itself)
+// costs more than the launcher's whole start, and the application's own
+// start runs meanwhile instead of after it.
 bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) {
     const TFileName launcher = TFileName::ModulePath();
     const TFileName application = ApplicationPathOf(launcher);
@@ -37,6 +45,7 @@ bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) 
                         CREATE_DEFAULT_ERROR_MODE, nullptr, nullptr, &startup, &process))
         return false;
     CloseHandle(process.hThread);
+    ShowStartupScreenIfPossible();
 
     // Without a launch event the process alone ends the wait.
     HANDLE handles[2] = {event, process.hProcess};
@@ -53,7 +62,6 @@ bool RunApplication(HANDLE event, const wchar_t* argumentText, int showCommand) 
 static_assert(sizeof(STARTUPINFOW) == 68, "the startup record has 68 bytes");
 
 int StartApplication(HANDLE event, const LaunchText& text, int showCommand) {
-    ShowStartupScreen();
     gLoaderRecord.processId = GetCurrentProcessId();
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                         sizeof gLoaderRecord, kLoaderBlockName);

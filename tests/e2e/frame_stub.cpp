@@ -9,7 +9,11 @@
 //                                  "start command=..." , "module=...",
 //                                  "loader pid=P constant=C" or "loader none",
 //                                  "window", "event set" or "event none",
-//                                  "record dwData=D cbData=N bytes=HEX"
+//                                  "record dwData=D cbData=N bytes=HEX", then
+//                                  per argument of the record's text, opened
+//                                  with the narrow file functions:
+//                                  "file text=FIRST LINE" or "file none"
+//   KV_STAND_IN_START_DELAY_MS=N   take N ms to come up before the window opens
 //   KV_STAND_IN_EVENT_DELAY_MS=N   set "KvLoaderEvent" N ms after the window
 //                                  opened (default 200); "never": do not set it
 //   KV_STAND_IN_LIFETIME_MS=N      end N ms after the window opened (default:
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,11 +130,53 @@ void Hang() {
     gHangMs = 0;
 }
 
+// The arguments of a narrow text: blanks separate outside double quotes.
+std::vector<std::string> ArgumentsOf(const std::string& text) {
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool quoted = false, inArgument = false;
+    for (char ch : text) {
+        if (ch == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (!quoted && (ch == ' ' || ch == '\t')) {
+            if (inArgument)
+                arguments.push_back(argument);
+            argument.clear();
+            inArgument = false;
+        } else {
+            argument += ch;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        arguments.push_back(argument);
+    return arguments;
+}
+
+// What the application would open: each argument through the narrow file
+// functions, which read their names in the ANSI code page.
+void LogFilesOpened(const std::string& text) {
+    for (const std::string& argument : ArgumentsOf(text)) {
+        FILE* file = std::fopen(argument.c_str(), "rb");
+        if (!file) {
+            Log("file none");
+            continue;
+        }
+        char line[128] = {};
+        if (!std::fgets(line, sizeof line, file))
+            line[0] = 0;
+        std::fclose(file);
+        Log(std::string("file text=") + line);
+    }
+}
+
 void Receive(HWND window, const COPYDATASTRUCT& record) {
     Log(DescribeRecord(record));
     // The record's text is narrow, in the ANSI code page.
     const char* text = static_cast<const char*>(record.lpData);
     const int length = static_cast<int>(record.cbData ? strnlen(text, record.cbData) : 0);
+    LogFilesOpened(std::string(text, length));
     gLastRecord.assign(MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text, length, &gLastRecord[0],
                         static_cast<int>(gLastRecord.size()));
@@ -174,6 +221,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Log("start pid=" + std::to_string(GetCurrentProcessId()) + " command=" + Utf8(gStartText));
     Log("module=" + Utf8(ModulePathInFull()));
     Log(DescribeLoaderBlock());
+    Sleep(static_cast<DWORD>(_wtoi(Setting(L"KV_STAND_IN_START_DELAY_MS").c_str())));
 
     WNDCLASSW frameClass{};
     frameClass.lpfnWndProc = FrameProc;

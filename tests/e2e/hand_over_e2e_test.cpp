@@ -135,4 +135,86 @@ TEST_F(LauncherWithMainWindow, RecordsCarryTheTextAsReceivedAndItsTerminator) {
                                }));
 }
 
+// Files of a test, made with their wide names and removed again.
+class UserFiles {
+public:
+    explicit UserFiles(const std::wstring& folder) : folder_(folder) { MakeFolder(L""); }
+    ~UserFiles() {
+        for (auto made = made_.rbegin(); made != made_.rend(); ++made)
+            if (!DeleteFileW(made->c_str()))
+                RemoveDirectoryW(made->c_str());
+    }
+    void MakeFolder(const std::wstring& name) {
+        ASSERT_TRUE(CreateDirectoryW((folder_ + name).c_str(), nullptr)) << Utf8(name);
+        made_.push_back(folder_ + name);
+    }
+    // A file holding `text`; its path.
+    std::wstring MakeFile(const std::wstring& name, const std::string& text) {
+        const std::wstring path = folder_ + name;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << Utf8(name);
+        DWORD written = 0;
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(file);
+        made_.push_back(path);
+        return path;
+    }
+
+private:
+    std::wstring folder_;
+    std::vector<std::wstring> made_;
+};
+
+std::string Ansi(const std::wstring& text) {
+    std::string narrow(
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &narrow[0], static_cast<int>(narrow.size()),
+                        nullptr, nullptr);
+    narrow.pop_back();
+    return narrow;
+}
+
+TEST_F(LauncherWithMainWindow, NamesOutsideTheCodePageArriveAsNarrowPathsOfTheSameFiles) {
+    OpenMainWindow(false);
+    ASSERT_EQ(GetACP(), 1252u);
+    UserFiles files(SessionFolder() + L"names\\");
+    files.MakeFolder(L"\u041F\u0430\u043F\u043A\u0430");
+    const std::wstring kept = files.MakeFile(L"\u00C4rger.wav", "cp1252");
+    const std::wstring paths[] = {
+        files.MakeFile(L"\u65E5\u672C\u8A9E \u30C6\u30A4\u30AF.wav", "japanese"),
+        files.MakeFile(L"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC.wav", "greek"),
+        files.MakeFile(L"\u041F\u0430\u043F\u043A\u0430\\\u0437\u0430\u043F\u0438\u0441\u044C.wav",
+                       "cyrillic"),
+    };
+    std::wstring arguments = L"\"" + kept + L"\"";
+    for (const std::wstring& path : paths)
+        arguments += L" \"" + path + L"\"";
+    // A piece outside the code page that names no file goes as today.
+    arguments += L" \u0416";
+    EXPECT_EQ(Launch(BuiltLauncher(), arguments), 0u);
+
+    const std::vector<std::string> records = log_->Records();
+    ASSERT_EQ(records.size(), 1u);
+    const std::string text = RecordText(records[0]);
+    // The name the code page holds is kept byte for byte, the others are
+    // short names: no character was lost but the last piece's.
+    EXPECT_EQ(text.compare(0, Ansi(kept).size() + 3, "\"" + Ansi(kept) + "\" "), 0) << text;
+    EXPECT_EQ(text.find('?'), text.size() - 1) << text;
+    EXPECT_EQ(log_->LinesAfter("file "),
+              (std::vector<std::string>{"text=cp1252", "text=japanese", "text=greek",
+                                        "text=cyrillic", "none"}));
+}
+
+TEST_F(LauncherWithMainWindow, TextTheCodePageHoldsArrivesByteForByte) {
+    OpenMainWindow(false);
+    UserFiles files(SessionFolder() + L"kept\\");
+    const std::wstring path = files.MakeFile(L"\u00C4rger.wav", "cp1252");
+    const std::wstring text = L"\"" + path + L"\"  \u00C4rger.wav \"two  spaces.wav\" " +
+                              L"\"quo\"\"te\" a\\\"b|x.wav | \u00E9t\u00E9\t|_NR_";
+    EXPECT_EQ(Launch(BuiltLauncher(), text), 0u);
+    const std::vector<std::string> records = log_->Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(RecordText(records[0]), Ansi(text));
+}
+
 } // namespace

@@ -20,15 +20,49 @@ TEST(DecideGuard, HeldWhenAnotherProcessHoldsOrJustMadeTheEvent) {
             << c.opened << c.created << c.alreadyExisted;
 }
 
-TEST(GuardRetryPause, ShortPausesUntilTheLimit) {
+TEST(LaunchingProcessOf, OnlyARecordWithTheConstantNamesAnotherLauncher) {
     const struct {
-        uint32_t waited, pause;
+        LoaderRecord record;
+        uint32_t launcher;
     } cases[] = {
-        {0, 50},    {1000, 50}, {59950, 50}, {59951, 49},
-        {59999, 1}, {60000, 0}, {60001, 0},  {0xFFFFFFFF, 0},
+        {{1234, 1}, 1234}, {{1234, 0}, 0}, {{1234, 2}, 0}, {{0, 1}, 0}, {{77, 1}, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GuardRetryPause(c.waited), c.pause) << c.waited;
+        EXPECT_EQ(LaunchingProcessOf(c.record, 77), c.launcher)
+            << c.record.processId << " " << c.record.constant;
+}
+
+TEST(DecideGuardWait, ALaunchUnderWayIsWaitedForWithoutLimit) {
+    const uint32_t limit = kUnwatchedGuardLimitMs;
+    const struct {
+        bool watched, signalled;
+        uint32_t unwatched;
+        GuardWaitKind kind;
+        uint32_t timeout;
+    } cases[] = {
+        // A launch under way: no bound, however long it has been.
+        {true, false, 0, GuardWaitKind::OnLaunch, 0},
+        {true, false, limit, GuardWaitKind::OnLaunch, 0},
+        {true, false, 0xFFFFFFFF, GuardWaitKind::OnLaunch, 0},
+        // The application is up: its launcher's end, within what is left.
+        {true, true, 0, GuardWaitKind::OnLauncherEnd, limit},
+        {true, true, limit - 1, GuardWaitKind::OnLauncherEnd, 1},
+        {true, true, limit, GuardWaitKind::GiveUp, 0},
+        // Nothing to watch: short pauses up to the bound.
+        {false, false, 0, GuardWaitKind::Pause, kGuardRetryPauseMs},
+        {false, true, 1000, GuardWaitKind::Pause, kGuardRetryPauseMs},
+        {false, false, limit - kGuardRetryPauseMs, GuardWaitKind::Pause, kGuardRetryPauseMs},
+        {false, false, limit - 1, GuardWaitKind::Pause, 1},
+        {false, false, limit, GuardWaitKind::GiveUp, 0},
+        {false, false, 0xFFFFFFFF, GuardWaitKind::GiveUp, 0},
+    };
+    for (const auto& c : cases) {
+        const GuardWait wait = DecideGuardWait(c.watched, c.signalled, c.unwatched);
+        EXPECT_EQ(wait.kind, c.kind) << c.watched << c.signalled << " " << c.unwatched;
+        if (c.kind == GuardWaitKind::OnLauncherEnd || c.kind == GuardWaitKind::Pause) {
+            EXPECT_EQ(wait.timeoutMs, c.timeout) << c.watched << c.signalled << " " << c.unwatched;
+        }
+    }
 }
 
 TEST(DecideHandOver, MarkersAreExactAndCaseSensitive) {
