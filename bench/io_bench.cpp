@@ -256,7 +256,8 @@ void Publish(const kv::bench::RepetitionTimes& times) {
                 std::to_string(kRepetitions) +
                 " interleaved repetitions (lowest–highest); speed-up = plain time / framework "
                 "time, above 1 the framework is faster. Producer: the write-behind producer's "
-                "own time until its last WriteBuffered returned.");
+                "own time until its last buffered write returned. Each write run creates a new "
+                "file, removed after the run; ready blocks are filled before the clock starts.");
     report.Table(
         {"comparison", "plain", "framework", "producer", "speed-up", "target", "verdict"},
         {WriteRow(times,

@@ -119,7 +119,7 @@ const std::string& AnsiText() {
 }
 
 // 1 MiB of ANSI text as English prose and file names have it: one accented
-// letter in about 200 bytes.
+// letter in about 340 bytes.
 const std::string& MostlyAsciiAnsiText() {
     static const std::string text = [] {
         const char* const words[] = {
@@ -290,7 +290,7 @@ void Publish(const kv::bench::RepetitionTimes& times) {
     report.Line("One character appended 1 000 000 times; a 100-character string copied "
                 "1 000 000 times; 1 MiB of Western European text converted to and from "
                 "UTF-8, and from UTF-8 also 1 MiB of mostly ASCII text (one accented letter "
-                "in about 200 bytes) and of Chinese and Japanese text (`iconv`: ISO-8859-1, "
+                "in about 340 bytes) and of Chinese and Japanese text (`iconv`: ISO-8859-1, "
                 "for the CJK text UTF-16LE; output area prepared once). Strings live in "
                 "`StringHeap`. Times in ms, medians of 5 interleaved repetitions "
                 "(lowest–highest); speed-up = peer time / framework time, above 1 the "
