@@ -26,6 +26,7 @@
 #include <pcre2.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -219,9 +220,15 @@ void WideStarClass(benchmark::State& state) {
 
 constexpr int kWorstCaseLengths[] = {1000, 10000, 100000};
 
-BENCHMARK(NarrowOptionalChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(NarrowStarsLongTail)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(WideStarClass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+void AtWorstCaseLengths(benchmark::internal::Benchmark* benchmark) {
+    for (int length : kWorstCaseLengths)
+        benchmark->Arg(length);
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(NarrowOptionalChain)->Apply(AtWorstCaseLengths);
+BENCHMARK(NarrowStarsLongTail)->Apply(AtWorstCaseLengths);
+BENCHMARK(WideStarClass)->Apply(AtWorstCaseLengths);
 
 struct WorstCase {
     const char* what;
@@ -311,11 +318,13 @@ void PublishWorstCases(const kv::bench::RepetitionTimes& times) {
         std::vector<std::string> row = {c.what};
         for (int length : kWorstCaseLengths)
             row.push_back(PerCharacter(times, c.benchmark, length));
+        const int shortest = kWorstCaseLengths[0];
+        const int longest = kWorstCaseLengths[std::size(kWorstCaseLengths) - 1];
         kv::bench::Figure growth =
-            times.Ratio(WorstCaseName(c.benchmark, 100000), WorstCaseName(c.benchmark, 1000));
+            times.Ratio(WorstCaseName(c.benchmark, longest), WorstCaseName(c.benchmark, shortest));
         if (growth.Measured())
             for (double* value : {&growth.median, &growth.low, &growth.high})
-                *value /= 100;
+                *value *= static_cast<double>(shortest) / longest;
         char target[48];
         std::snprintf(target, sizeof target, "%.2f: %s", kFlatTarget,
                       kv::bench::Verdict(growth, kFlatTarget, false));

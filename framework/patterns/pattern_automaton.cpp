@@ -233,21 +233,22 @@ int32_t PatternAutomaton::Attempt(const WideChar* text, int32_t start, int32_t& 
     const WideChar* const from = text + start;
     int32_t result = -1;
     uint32_t entry = startEntry_;
-    const WideChar* p = from;
-    for (;; ++p) {
+    for (const WideChar* p = from;; ++p) {
         p = SkipStays(entry, p);
         if (entry & kAccepting)
             result = static_cast<int32_t>(p - from);
         const uint32_t raw = static_cast<uint16_t>(*p);
-        if (raw == 0)
-            break;
+        if (raw == 0) {
+            examined = static_cast<int32_t>(p - from) + 1;
+            return result;
+        }
         uint32_t k = raw < kAsciiCodes ? quickClasses_[raw] : kSlowClass;
         if (k == kSlowClass)
             k = SlowClassOf(raw);
         entry = transitions[(entry & kRow) + k];
-        if (entry == kDead)
-            break;
+        if (entry == kDead) {
+            examined = static_cast<int32_t>(p - from) + 1;
+            return result;
+        }
     }
-    examined = static_cast<int32_t>(p - from) + 1;
-    return result;
 }

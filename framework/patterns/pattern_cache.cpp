@@ -1,9 +1,7 @@
 #include "framework/patterns/pattern_cache.h"
 
 #include "framework/patterns/pattern_compiler.h"
-#include "framework/patterns/thread_pattern_references.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -27,19 +25,8 @@ struct PatternCache {
 
 PatternCache* gCache = nullptr;
 
-// Grows under the lock with every change of the slots: a thread's pattern
-// remembered at the current generation is still in slot 0.
-std::atomic<uint32_t> gGeneration{0};
-
-uint32_t NextGeneration() {
-    const uint32_t next = gGeneration.load(std::memory_order_relaxed) + 1;
-    gGeneration.store(next, std::memory_order_release);
-    return next;
-}
-
 void ReleaseCache() {
     CacheLocked locked;
-    NextGeneration();
     delete gCache;
     gCache = nullptr;
 }
@@ -100,14 +87,6 @@ void Insert(PatternCache& cache, const PatternHandle& handle) {
     MoveToFront(cache, cache.filled - 1);
 }
 
-// After a hit or an insertion under the lock: the pattern in slot 0 becomes
-// the thread's.
-void RememberFront(const PatternCache& cache, bool changed) {
-    const uint32_t generation =
-        changed ? NextGeneration() : gGeneration.load(std::memory_order_relaxed);
-    RememberThreadLastHit(cache.slots[0].Get(), generation);
-}
-
 void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive) {
     handle.MakeUnique();
     CompiledPattern& pattern = *handle.Get();
@@ -125,27 +104,19 @@ PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool 
     static const WideChar kEmpty[] = {0};
     if (!text)
         text = kEmpty;
-    const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
-    CompiledPattern* last = ThreadLastHit(gGeneration.load(std::memory_order_acquire));
-    if (last && Matches(*last, text, caseSensitive, special)) {
-        ShareThreadLastHit(handle);
-        return handle;
-    }
     CacheLocked locked;
     PatternCache& cache = Cache();
+    const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
     int32_t hit = FindCached(cache, text, caseSensitive, special);
     if (hit >= 0) {
         if (hit > 0)
             MoveToFront(cache, hit);
-        RememberFront(cache, hit > 0);
         handle = cache.slots[0];
         return handle;
     }
     CompileInto(handle, text, caseSensitive);
-    if (handle->valid) {
+    if (handle->valid)
         Insert(cache, handle);
-        RememberFront(cache, true);
-    }
     return handle;
 }
 

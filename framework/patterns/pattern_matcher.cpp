@@ -107,13 +107,13 @@ private:
 class AutomatonAttempts {
 public:
     AutomatonAttempts(const CompiledPattern& pattern, const WideChar* text)
-        : pattern_(pattern), text_(text) {}
-    int32_t Attempt(int32_t start) { return pattern_.automaton->Attempt(text_, start); }
+        : pattern_(pattern), automaton_(*pattern.automaton), text_(text) {}
+    int32_t Attempt(int32_t start) { return automaton_.Attempt(text_, start); }
     int32_t Search(int32_t from, int32_t& found) {
-        int64_t allowance = kFreeCharacters;
+        int32_t allowance = kFreeCharacters;
         for (int32_t start = from;; ++start) {
             int32_t examined = 0;
-            int32_t result = pattern_.automaton->Attempt(text_, start, examined);
+            int32_t result = automaton_.Attempt(text_, start, examined);
             if (result > 0)
                 found = start;
             if (result > 0 || IsLastStart(text_, start))
@@ -125,10 +125,11 @@ public:
     }
 
 private:
-    static constexpr int64_t kFreeCharacters = 16;
-    static constexpr int64_t kCharactersPerStart = 4;
+    static constexpr int32_t kFreeCharacters = 16;
+    static constexpr int32_t kCharactersPerStart = 4;
 
     const CompiledPattern& pattern_;
+    const PatternAutomaton& automaton_;
     const WideChar* text_;
 };
 

@@ -16,9 +16,8 @@ WideText Numbered(const char* prefix, int number) {
     return Widen(std::string(prefix) + std::to_string(number));
 }
 
-// The references of handles and cache slots.
 int32_t References(const PatternHandle& handle) {
-    return HandleReferences(*handle.Get());
+    return handle->refCount.load();
 }
 
 TEST(PatternCache, SharesOnePatternPerTextAndFlag) {
@@ -113,7 +112,7 @@ TEST(PatternHandle, MakeUniqueCreatesOrCopies) {
     copy.MakeUnique();
     ASSERT_NE(copy.Get(), original);
     EXPECT_EQ(References(copy), 1);
-    EXPECT_EQ(HandleReferences(*original), before);
+    EXPECT_EQ(original->refCount.load(), before);
     EXPECT_TRUE(copy->source.Length() == original->source.Length());
     EXPECT_EQ(copy->caseSensitive, original->caseSensitive);
     EXPECT_EQ(copy->valid, original->valid);
@@ -148,9 +147,8 @@ TEST(PatternCache, ServesSeveralThreadsAtOnce) {
     EXPECT_EQ(position, 1);
 }
 
-// A thread answers a hit in slot 0 from what it remembers only while no
-// other thread changed the cache: a hit after a change still moves the
-// pattern to the front.
+// The order of use is the cache's, whichever thread compiled: a hit after
+// other threads' compilations moves the pattern to the front.
 TEST(PatternCache, AHitAfterAnotherThreadsChangeMovesThePatternToTheFront) {
     WideText favourite = Numbered("cache-other-", 0);
     PatternHandle kept = CompilePattern(favourite.c_str(), true);
@@ -163,23 +161,6 @@ TEST(PatternCache, AHitAfterAnotherThreadsChangeMovesThePatternToTheFront) {
     EXPECT_EQ(References(kept), 2); // still cached; "cache-other-1" went instead
     PatternHandle second = CompilePattern(Numbered("cache-other-", 1).c_str(), true);
     EXPECT_EQ(References(second), 2); // compiled anew and cached
-}
-
-// The references a thread holds in advance go back when it ends, and a
-// handle passed between threads is counted once wherever it is released.
-TEST(PatternCache, ThreadsGiveBackTheirReferences) {
-    const WideText text = Numbered("cache-thread-", 0);
-    PatternHandle passed;
-    std::thread([&] {
-        PatternHandle first = CompilePattern(text.c_str(), true);
-        passed = CompilePattern(text.c_str(), true); // a hit from the thread's entry
-    }).join();
-    EXPECT_EQ(HandleReferences(*passed.Get()), 2); // the handle and the cache slot
-    PatternHandle again = CompilePattern(text.c_str(), true);
-    EXPECT_EQ(again.Get(), passed.Get());
-    EXPECT_EQ(References(again), 3);
-    ReleasePattern(passed);
-    EXPECT_EQ(References(again), 2);
 }
 
 } // namespace
