@@ -9,6 +9,7 @@
 #include "framework/strings/number_text.h"
 #include "framework/strings/utf8.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace tree_record;
@@ -141,16 +142,87 @@ const char* TTreeStream::FindValue(const char* name) {
     return FindValueView(name).data;
 }
 
+const TTreeStream::InOrderNames& TTreeStream::MappedInOrder(const char* const* names,
+                                                            int32_t count) {
+    InOrderNames& known = inOrderNames_;
+    if (known.names == names && known.count == count && known.textValues == textValues_)
+        return known;
+    for (int32_t i = 0; i < count; ++i) {
+        known.mapped[i] = MapName(names[i]);
+        known.prefixes[i] = TWantedName(known.mapped[i].Text(), 0).Prefix();
+    }
+    known.names = names;
+    known.count = count;
+    known.textValues = textValues_;
+    return known;
+}
+
+int32_t TTreeStream::ReadValuesInOrder(const char* const* names, int32_t count, int32_t least,
+                                       ValueView* values) {
+    if (count > kMostValuesInOrder || !IsReadableTree())
+        return -1;
+    const InOrderNames& mapped = MappedInOrder(names, count);
+    uint32_t offset = RecordView(*base_, Size(), current_).FirstChild();
+    uint32_t last = 0;
+    int32_t read = 0;
+    for (; read < count && offset != 0; ++read) {
+        RecordView record(*base_, Size(), offset);
+        const TString<char>& name = mapped.mapped[read];
+        if (!record.HasHeader() ||
+            !record.NameIs(name.Text(), static_cast<uint32_t>(name.Length()),
+                           mapped.prefixes[read]) ||
+            !record.ValueData(values[read].data, values[read].length))
+            return -1;
+        last = offset;
+        offset = record.Next();
+    }
+    if (offset != 0 || read < least)
+        return -1;
+    // A name that was not there leaves the cursor at none.
+    SetCursor(read == count ? last : 0, current_);
+    if (read > 0)
+        channel_.SetReadPosition(values[read - 1].data);
+    return read;
+}
+
+namespace {
+
 // A value's text ends at its first zero or with its data.
-bool TTreeStream::FindValueText(const char* name, TString<char>& text) {
-    ValueView value = FindValueView(name);
-    if (!value.data)
-        return false;
+uint32_t TextLengthIn(const TTreeStream::ValueView& value) {
     const void* zero = std::memchr(value.data, 0, value.length);
-    text = TString<char>(
-        value.data,
-        static_cast<int32_t>(zero ? static_cast<const char*>(zero) - value.data : value.length));
-    return true;
+    return zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - value.data) : value.length;
+}
+
+} // namespace
+
+const char* TTreeStream::ValueText(const ValueView& value, TString<char>& scratch) const {
+    uint32_t length = TextLengthIn(value);
+    bool terminated = length < value.length;
+    if (!textValues_) {
+        if (terminated)
+            return value.data;
+        scratch = TString<char>(value.data, static_cast<int32_t>(length));
+    } else if (terminated) {
+        FromUtf8(value.data, scratch);
+    } else {
+        FromUtf8(TString<char>(value.data, static_cast<int32_t>(length)).Text(), scratch);
+    }
+    return scratch.Text();
+}
+
+// A decimal text is read as ParseInt64 reads it, where it stands when its
+// terminator lies inside the value.
+int64_t TTreeStream::ValueNumber64(const ValueView& value) const {
+    if (!textValues_)
+        return static_cast<int64_t>(NumberOfValue(value, 8));
+    uint32_t length = TextLengthIn(value);
+    if (length < value.length)
+        return std::strtoll(value.data, nullptr, 10);
+    return ParseInt64(TString<char>(value.data, static_cast<int32_t>(length)));
+}
+
+bool TTreeStream::ValueWideText(const ValueView& value, TString<WideChar>& out) const {
+    return Utf8ToWide(value.data, static_cast<int32_t>(TextLengthIn(value)), out);
 }
 
 // A text that ends inside its value is taken from where it stands.
@@ -165,46 +237,41 @@ void TTreeStream::ReadString(TString<char>& out, const char* defaultText, const 
         out = defaultText ? defaultText : "";
         return;
     }
-    const void* zero = std::memchr(value.data, 0, value.length);
-    if (!zero) {
-        TString<char> text(value.data, static_cast<int32_t>(value.length));
-        if (textValues_)
-            FromUtf8(text.Text(), out);
-        else
-            out = text;
-    } else if (textValues_) {
-        FromUtf8(value.data, out);
-    } else {
-        out = TString<char>(value.data,
-                            static_cast<int32_t>(static_cast<const char*>(zero) - value.data));
-    }
+    const char* text = ValueText(value, out);
+    if (text != out.Text())
+        out = text;
 }
 
 bool TTreeStream::ReadWideString(TString<WideChar>& out, const char* name) {
-    TString<char> text;
-    return mode_ != kPlainStream && FindValueText(name, text) &&
-           Utf8ToWide(text.Text(), text.Length(), out);
+    if (mode_ == kPlainStream)
+        return false;
+    ValueView value = FindValueView(name);
+    return value.data && ValueWideText(value, out);
+}
+
+// The `size` bytes of a value's number; 0 for a value with fewer bytes.
+uint64_t TTreeStream::NumberOfValue(const ValueView& value, uint32_t size) const {
+    if (value.length < size)
+        return 0;
+    return NumberOfBytes(reinterpret_cast<const uint8_t*>(value.data), size, channel_.Swap());
 }
 
 // The number's bytes from the plain stream, or from the value `name`;
 // 0 for a missing value or one with fewer bytes.
 uint64_t TTreeStream::ReadNumberData(const char* name, uint32_t size) {
-    uint8_t bytes[8] = {};
     if (mode_ == kPlainStream) {
+        uint8_t bytes[8] = {};
         channel_.Transfer(bytes, size);
-    } else {
-        ValueView value = FindValueView(name);
-        if (!value.data || value.length < size)
-            return 0;
-        std::memcpy(bytes, value.data, size);
+        return NumberOfBytes(bytes, size, channel_.Swap());
     }
-    return NumberOfBytes(bytes, size, channel_.Swap());
+    ValueView value = FindValueView(name);
+    return value.data ? NumberOfValue(value, size) : 0;
 }
 
 // The decimal text of a value that holds text, "0" when it is missing.
 int64_t TTreeStream::ReadTextNumber(const char* name) {
-    TString<char> text;
-    return FindValueText(name, text) ? ParseInt64(text) : 0;
+    ValueView value = FindValueView(name);
+    return value.data ? ValueNumber64(value) : 0;
 }
 
 int32_t TTreeStream::ReadNumber32() {
