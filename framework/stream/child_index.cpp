@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 using namespace tree_record;
 
@@ -69,6 +70,8 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
     size_t count = children.offsets.size();
     children.runs.assign(SlotsFor(count), NameRun());
     std::vector<uint32_t> runOf(count, UINT32_MAX);
+    bool unique = true;
+    size_t named = 0;
     uint32_t mask = static_cast<uint32_t>(children.runs.size()) - 1;
     for (uint32_t position = 0; position < count; ++position) {
         uint32_t length = children.nameLengths[position];
@@ -88,8 +91,17 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
             if (run.hash == hash && NameAtIs(buffer, children, first, name, length))
                 break;
         }
-        ++children.runs[at].count;
+        if (++children.runs[at].count > 1)
+            unique = false;
         runOf[position] = at;
+        ++named;
+    }
+    // Every name once: each run is its only member, at its own position.
+    if (unique && named == count) {
+        children.namesUnique = true;
+        children.grouped.resize(count);
+        std::iota(children.grouped.begin(), children.grouped.end(), 0u);
+        return;
     }
     // Lay the runs out in the order of their first members, then fill them.
     std::vector<uint32_t> filled(children.runs.size(), 0);

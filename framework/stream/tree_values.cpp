@@ -193,12 +193,21 @@ uint32_t TextLengthIn(const TTreeStream::ValueView& value) {
     return zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - value.data) : value.length;
 }
 
+// Every narrow code page keeps ASCII as it is, so UTF-8 made only of ASCII
+// is already the narrow text.
+bool IsAsciiText(const char* text, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 const char* TTreeStream::ValueText(const ValueView& value, TString<char>& scratch) const {
     uint32_t length = TextLengthIn(value);
     bool terminated = length < value.length;
-    if (!textValues_) {
+    if (!textValues_ || IsAsciiText(value.data, length)) {
         if (terminated)
             return value.data;
         scratch = TString<char>(value.data, static_cast<int32_t>(length));
