@@ -9,7 +9,6 @@
 #include "framework/strings/number_text.h"
 #include "framework/strings/utf8.h"
 
-#include <cstdlib>
 #include <cstring>
 
 using namespace tree_record;
@@ -202,6 +201,21 @@ bool IsAsciiText(const char* text, uint32_t length) {
     return true;
 }
 
+// Up to 18 digits cannot leave the 64-bit range.
+bool ShortDecimal(const char* text, uint32_t length, int64_t& number) {
+    uint32_t first = length > 0 && text[0] == '-' ? 1 : 0;
+    if (length == first || length - first > 18)
+        return false;
+    int64_t magnitude = 0;
+    for (uint32_t i = first; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    number = first ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 const char* TTreeStream::ValueText(const ValueView& value, TString<char>& scratch) const {
@@ -219,14 +233,16 @@ const char* TTreeStream::ValueText(const ValueView& value, TString<char>& scratc
     return scratch.Text();
 }
 
-// A decimal text is read as ParseInt64 reads it, where it stands when its
-// terminator lies inside the value.
+// A decimal text is read as ParseInt64 reads it; the form the writer gives
+// (an optional '-' and up to 18 digits, nothing else) is read where it
+// stands.
 int64_t TTreeStream::ValueNumber64(const ValueView& value) const {
     if (!textValues_)
         return static_cast<int64_t>(NumberOfValue(value, 8));
     uint32_t length = TextLengthIn(value);
-    if (length < value.length)
-        return std::strtoll(value.data, nullptr, 10);
+    int64_t number;
+    if (ShortDecimal(value.data, length, number))
+        return number;
     return ParseInt64(TString<char>(value.data, static_cast<int32_t>(length)));
 }
 
