@@ -36,9 +36,13 @@ bool IsSmallValue(uint32_t length) {
     return length >= 1 && length <= kLargestSmallData;
 }
 
-uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+uint32_t DataOffsetFor(uint32_t nameLength, uint32_t length) {
     uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
-    return header + FilledNameSize(static_cast<uint32_t>(TextLength(storedName)), 4);
+    return header + FilledNameSize(nameLength, 4);
+}
+
+uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+    return DataOffsetFor(static_cast<uint32_t>(TextLength(storedName)), length);
 }
 
 } // namespace
@@ -65,14 +69,15 @@ bool TTreeStream::ValueNameFits(const char* storedName, uint32_t length) {
 // offset of either must fit its byte.
 void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t length) {
     CheckWritable();
-    if (!ValueNameFits(storedName, length))
+    auto nameLength = static_cast<uint32_t>(TextLength(storedName));
+    uint32_t dataOffset = DataOffsetFor(nameLength, length);
+    if (dataOffset > kLargestDataOffset)
         RefuseName();
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
-    uint32_t dataOffset = DataOffsetOf(storedName, length);
     uint32_t offset;
     char* record = AppendRecord(dataOffset + length, offset);
-    std::memcpy(record + header, storedName, TextLength(storedName));
+    std::memcpy(record + header, storedName, nameLength);
     if (length)
         std::memcpy(record + dataOffset, data, length);
     record[kSmallLength] = static_cast<char>(small ? length : 0);
@@ -80,7 +85,7 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     record[kHeaderSize] = static_cast<char>(header);
     if (!small)
         WriteWord(record + kLargeLength, length);
-    LinkChild(offset);
+    LinkAppended(offset);
 }
 
 void TTreeStream::WriteString(int32_t index, const char* text, const char* name) {
