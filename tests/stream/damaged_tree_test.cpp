@@ -117,15 +117,21 @@ TEST(DamagedTree, CraftedFieldsReadAsMissing) {
     }
 }
 
-// A long chain, so that its node gets an index, linked back into itself.
-TEST(DamagedTree, ACycleInALargeNodeEnds) {
+// A root with values "v0" to "v99", long enough a chain for its node to get
+// an index; the values' offsets into `offsets`.
+Bytes LongChain(std::vector<uint32_t>& offsets) {
     TTreeStream written(kBinaryTree);
-    std::vector<uint32_t> offsets;
     for (int i = 0; i < 100; ++i) {
         offsets.push_back(written.AlignTo(4));
         written.WriteString(0, "t", ("v" + std::to_string(i)).c_str());
     }
-    Bytes bytes = BytesFrom(written, 0);
+    return BytesFrom(written, 0);
+}
+
+// The long chain linked back into itself.
+TEST(DamagedTree, ACycleInALargeNodeEnds) {
+    std::vector<uint32_t> offsets;
+    Bytes bytes = LongChain(offsets);
     PutWord(bytes, offsets[99], offsets[50]);
     TTreeStream stream(kBinaryTree);
     stream.LoadTree(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
@@ -136,16 +142,11 @@ TEST(DamagedTree, ACycleInALargeNodeEnds) {
     EXPECT_EQ(stream.FindChild(0, "missing", false), 0u);
 }
 
-// The same chain linked in falling offsets (no cycle): searches by name and
+// The long chain linked in falling offsets (no cycle): searches by name and
 // from the cursor find what the walk finds.
 TEST(DamagedTree, AChainInFallingOffsetsIsSearchedInItsOwnOrder) {
-    TTreeStream written(kBinaryTree);
     std::vector<uint32_t> offsets;
-    for (int i = 0; i < 100; ++i) {
-        offsets.push_back(written.AlignTo(4));
-        written.WriteString(0, "t", ("v" + std::to_string(i)).c_str());
-    }
-    Bytes bytes = BytesFrom(written, 0);
+    Bytes bytes = LongChain(offsets);
     PutWord(bytes, 12, offsets[99]); // the root's first child
     PutWord(bytes, 16, offsets[0]);  // and its last
     for (int i = 0; i < 100; ++i)

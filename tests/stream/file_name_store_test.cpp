@@ -142,6 +142,8 @@ struct NodeCase {
     int64_t value;
 };
 
+// Nodes laid out otherwise than Store writes them, or not quite in its form,
+// read as by name; current node and cursor are restored.
 TEST(FileNameStore, NodesWithOtherValues) {
     const NodeCase cases[] = {
         {"only \"val\" of -1",
@@ -179,25 +181,6 @@ TEST(FileNameStore, NodesWithOtherValues) {
              s.WriteValue("\xC0\xAF", 3, "utf8", 0);
          },
          "x", 0},
-    };
-    for (const NodeCase& c : cases) {
-        TTreeStream stream(kBinaryTree);
-        stream.OpenNode("file", 0);
-        c.write(stream);
-        stream.SetCurrent(stream.Root());
-        TFileName name = Named(KV_WIDE("before"), 99);
-        name.SetStoredHash(77);
-        ASSERT_TRUE(name.Load(&stream, 0, "file", 0)) << c.what;
-        EXPECT_EQ(Show(name), c.text) << c.what;
-        EXPECT_EQ(name.Value(), c.value) << c.what;
-        EXPECT_EQ(name.StoredHash(), 77u) << c.what;
-    }
-}
-
-// Values laid out otherwise than Store writes them, or not quite in its
-// form, read as they do by name; the cursor is restored.
-TEST(FileNameStore, NodesInAnotherLayoutReadAsByName) {
-    const NodeCase cases[] = {
         {"a value after \"v64\"",
          [](TTreeStream& s) {
              s.WriteString(0, "a.wav", "str");
@@ -241,9 +224,11 @@ TEST(FileNameStore, NodesInAnotherLayoutReadAsByName) {
         stream.SetCurrent(stream.Root());
         stream.SetCursor(0, 0);
         TFileName name = Named(KV_WIDE("before"), 99);
+        name.SetStoredHash(77);
         ASSERT_TRUE(name.Load(&stream, 0, "file", 0)) << c.what;
         EXPECT_EQ(Show(name), c.text) << c.what;
         EXPECT_EQ(name.Value(), c.value) << c.what;
+        EXPECT_EQ(name.StoredHash(), 77u) << c.what;
         EXPECT_EQ(stream.Cursor(), 0u) << c.what;
         EXPECT_EQ(stream.Current(), stream.Root()) << c.what;
     }
