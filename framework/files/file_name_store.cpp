@@ -23,6 +23,7 @@ namespace {
 
 const char kTextName[] = "str";
 const char kExactTextName[] = "utf8";
+const char kNumber64Name[] = "v64";
 
 // Every code page the narrow form may use keeps ASCII as it is (but a zero,
 // which ends the narrow text).
@@ -89,26 +90,54 @@ void TFileName::Store(TTreeStream* stream, uint32_t, const char* name, int32_t i
     CloseNode(stream, saved);
 }
 
+namespace {
+
 // The exact text is taken only when its narrow form is what "str" holds (in
 // either form, with the controls XML cannot carry alike), so that a "str"
 // changed by some other writer wins over a stale exact text.
+void TakeValues(TFileName& fileName, const char* narrow, int64_t value,
+                const TString<WideChar>* exact) {
+    fileName.AssignNarrow(narrow);
+    if (exact && SameText(WithoutXmlControls(TString<char>(exact->Text(), exact->Length())),
+                          WithoutXmlControls(TString<char>(narrow))))
+        fileName.Assign(*exact);
+    fileName.SetValue(value);
+}
+
+// The node as Store writes it, in one pass over its values.
+bool LoadInOrder(TTreeStream* stream, TFileName& fileName) {
+    static const char* const kNames[] = {kTextName, kNumber64Name, kExactTextName};
+    TTreeStream::ValueView values[3];
+    int32_t read = stream->ReadValuesInOrder(kNames, 3, 2, values);
+    if (read < 0)
+        return false;
+    TString<char> narrow;
+    const char* text = stream->ValueText(values[0], narrow);
+    TString<WideChar> exact;
+    bool hasExact = read == 3 && stream->ValueWideText(values[2], exact);
+    TakeValues(fileName, text, stream->ValueNumber64(values[1]), hasExact ? &exact : nullptr);
+    return true;
+}
+
+void LoadByName(TTreeStream* stream, TFileName& fileName) {
+    TString<char> narrow;
+    stream->ReadString(narrow, "", kTextName);
+    int64_t value = stream->HasNumber64() ? stream->ReadNumber64() : stream->ReadNumber32();
+    TString<WideChar> exact;
+    bool hasExact = stream->ReadWideString(exact, kExactTextName);
+    TakeValues(fileName, narrow.Text(), value, hasExact ? &exact : nullptr);
+}
+
+} // namespace
+
+// Any layout but the one Store writes is read by name.
 bool TFileName::Load(TTreeStream* stream, uint32_t, const char* name, int32_t index) {
     uint32_t current = stream->Current();
     uint32_t cursor = stream->Cursor();
     uint32_t cursorParent = stream->CursorParent();
     bool found = stream->FindNode(name, index);
-    if (found) {
-        TString<char> narrow;
-        stream->ReadString(narrow, "", kTextName);
-        AssignNarrow(narrow.Text());
-        int64_t value = stream->HasNumber64() ? stream->ReadNumber64() : stream->ReadNumber32();
-        TString<WideChar> exact;
-        if (stream->ReadWideString(exact, kExactTextName) &&
-            SameText(WithoutXmlControls(TString<char>(exact.Text(), exact.Length())),
-                     WithoutXmlControls(narrow)))
-            Assign(exact);
-        SetValue(value);
-    }
+    if (found && !LoadInOrder(stream, *this))
+        LoadByName(stream, *this);
     stream->SetCurrent(current);
     stream->SetCursor(cursor, cursorParent);
     return found;

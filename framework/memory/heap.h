@@ -81,11 +81,13 @@ private:
     void* AllocateLarge(uint32_t size);
     void ReleaseLarge(LargeBlockHeader* header);
     void* ResizeLarge(LargeBlockHeader* header, uint32_t size);
-    LargeBlockHeader* FindBlock(uint32_t blockData);
+    // `headroom`: address space a new region keeps beyond the block, for a
+    // block that grows again.
+    LargeBlockHeader* FindBlock(uint32_t blockData, uint32_t headroom = 0);
     LargeBlockHeader* CarveBlock(LargeBlock* block, uint32_t need);
     bool GrowSomeRegion(uint32_t need);
     void AddCommitted(RegionHeader* region, uint32_t amount);
-    bool MakeRegion(uint32_t need);
+    bool MakeRegion(uint32_t need, uint32_t headroom);
     void ReturnToRegion(LargeBlock* block);
     LargeBlockHeader* ResizeInPlaceOrMove(LargeBlockHeader* header, uint32_t blockData);
     void GrowInPlace(LargeBlock* block, uint32_t need);

@@ -15,6 +15,10 @@ constexpr uint32_t kSmallRegionCommit = 64 * 1024; // kept when empty and newest
 // Larger requests could not be rounded to a region in 32 bits; they are
 // memory that cannot be found.
 constexpr uint32_t kLargestLargeRequest = 0xFFE00000;
+// A new region for a block that moved to grow keeps room for it to grow in
+// place to this many times its size more, within a bound of address space.
+constexpr uint32_t kHeadroomFactor = 3;
+constexpr uint32_t kLargestHeadroom = 64 * 1024 * 1024;
 
 // The allocated-block header and the data, rounded to 32; 0 when refused.
 uint32_t BlockDataFor(uint32_t size) {
@@ -41,6 +45,12 @@ uint32_t Reserve(const RegionHeader* region) {
 
 uint8_t* DataOf(LargeBlockHeader* header) {
     return reinterpret_cast<uint8_t*>(header + 1);
+}
+
+// A region's reservation for `span` bytes: whole MiB, at least one.
+uint32_t RegionReserve(uint32_t span) {
+    return RoundUp(RoundUp(span > kSmallestRegion ? span : kSmallestRegion, kSmallestRegion),
+                   Granularity());
 }
 
 } // namespace
@@ -123,7 +133,7 @@ void* NH_Heap::AllocateLarge(uint32_t size) {
 // The best of the first blocks of the need's own bin, else any block of the
 // lowest bin above it that holds one; when nothing fits, a region grows or a
 // new one is made, and the search starts again.
-LargeBlockHeader* NH_Heap::FindBlock(uint32_t blockData) {
+LargeBlockHeader* NH_Heap::FindBlock(uint32_t blockData, uint32_t headroom) {
     if (blockData == 0)
         return nullptr;
     const uint32_t need = NeedFor(blockData);
@@ -134,7 +144,7 @@ LargeBlockHeader* NH_Heap::FindBlock(uint32_t blockData) {
             found = FirstOfBinAbove(bin);
         if (found)
             return CarveBlock(found, need);
-        if (!GrowSomeRegion(need) && !MakeRegion(need))
+        if (!GrowSomeRegion(need) && !MakeRegion(need, headroom))
             return nullptr;
     }
 }
@@ -188,14 +198,18 @@ void NH_Heap::AddCommitted(RegionHeader* region, uint32_t amount) {
     PushFreeBlock(block);
 }
 
-bool NH_Heap::MakeRegion(uint32_t need) {
+bool NH_Heap::MakeRegion(uint32_t need, uint32_t headroom) {
     const bool uncached = flags_ & HeapUncached;
     const uint32_t commit = RoundUp(need + sizeof(RegionHeader), PageSize());
-    const uint32_t reserve =
-        RoundUp(RoundUp(commit > kSmallestRegion ? commit : kSmallestRegion, kSmallestRegion),
-                Granularity());
-    void* base = ReserveSpace(reserve, uncached);
-    if (!base)
+    uint32_t reserve = RegionReserve(commit);
+    void* base = nullptr;
+    // Without the address space for the headroom, the region is made without it.
+    if (headroom != 0 && commit <= kLargestLargeRequest - headroom) {
+        const uint32_t roomy = RegionReserve(commit + headroom);
+        if ((base = ReserveSpace(roomy, uncached)))
+            reserve = roomy;
+    }
+    if (!base && !(base = ReserveSpace(reserve, uncached)))
         return false;
     if (!CommitSpace(base, commit, uncached)) {
         ReleaseSpace(base, 0, reserve);
@@ -320,7 +334,12 @@ LargeBlockHeader* NH_Heap::ResizeInPlaceOrMove(LargeBlockHeader* header, uint32_
         SplitTail(block, need);
         return header;
     }
-    LargeBlockHeader* moved = FindBlock(blockData);
+    // A block that grows by moving is likely to grow again: its new region
+    // keeps room to grow in place, so that repeated doubling copies
+    // seldom.
+    const uint32_t headroom =
+        need < kLargestHeadroom / kHeadroomFactor ? need * kHeadroomFactor : kLargestHeadroom;
+    LargeBlockHeader* moved = FindBlock(blockData, headroom);
     if (!moved)
         return nullptr;
     CopyBytes(BlockBytes(block) - kUncopied, header, moved);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 using namespace tree_record;
 
@@ -40,6 +41,11 @@ bool TChildIndex::AddPosition(Children& children, uint32_t offset, uint32_t posi
 }
 
 int32_t TChildIndex::Children::PositionOf(uint32_t offset) const {
+    if (rising) {
+        auto at = std::lower_bound(offsets.begin(), offsets.end(), offset);
+        return at != offsets.end() && *at == offset ? static_cast<int32_t>(at - offsets.begin())
+                                                    : -1;
+    }
     uint32_t mask = static_cast<uint32_t>(positionSlots.size()) - 1;
     for (uint32_t at = OffsetHash(offset) & mask;; at = (at + 1) & mask) {
         uint32_t entry = positionSlots[at];
@@ -69,6 +75,8 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
     size_t count = children.offsets.size();
     children.runs.assign(SlotsFor(count), NameRun());
     std::vector<uint32_t> runOf(count, UINT32_MAX);
+    bool unique = true;
+    size_t named = 0;
     uint32_t mask = static_cast<uint32_t>(children.runs.size()) - 1;
     for (uint32_t position = 0; position < count; ++position) {
         uint32_t length = children.nameLengths[position];
@@ -88,8 +96,17 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
             if (run.hash == hash && NameAtIs(buffer, children, first, name, length))
                 break;
         }
-        ++children.runs[at].count;
+        if (++children.runs[at].count > 1)
+            unique = false;
         runOf[position] = at;
+        ++named;
+    }
+    // Every name once: each run is its only member, at its own position.
+    if (unique && named == count) {
+        children.namesUnique = true;
+        children.grouped.resize(count);
+        std::iota(children.grouped.begin(), children.grouped.end(), 0u);
+        return;
     }
     // Lay the runs out in the order of their first members, then fill them.
     std::vector<uint32_t> filled(children.runs.size(), 0);
@@ -117,23 +134,30 @@ void TChildIndex::GroupNames(const char* buffer, Children& children) {
     }
 }
 
+// Children in rising offsets, as a tree that was only appended to has
+// them, cannot come round and are found by a binary search; the table of
+// positions is made from the first child that lies before its elder
+// sibling on, and grows with the chain.
 void TChildIndex::Build(const char* buffer, uint32_t size, uint32_t node, uint32_t firstChild) {
     auto children = std::make_unique<Children>();
-    // The chain's length is not known before the walk; the table grows
-    // with it.
-    children->positionSlots.assign(SlotsFor(kIndexAfterSteps), 0);
     for (uint32_t offset = firstChild; offset != 0;) {
         RecordView record(buffer, size, offset);
         if (!record.HasHeader())
             break;
         auto position = static_cast<uint32_t>(children->offsets.size());
-        if ((position + 1) * 2 > children->positionSlots.size()) {
+        if (children->rising && position > 0 && offset <= children->offsets.back()) {
+            children->rising = false;
+            children->positionSlots.assign(SlotsFor(position + 1), 0);
+            for (uint32_t i = 0; i < position; ++i)
+                AddPosition(*children, children->offsets[i], i);
+        }
+        if (!children->rising && (position + 1) * 2 > children->positionSlots.size()) {
             children->positionSlots.assign(children->positionSlots.size() * 2, 0);
             for (uint32_t i = 0; i < position; ++i)
                 AddPosition(*children, children->offsets[i], i);
         }
         children->offsets.push_back(offset);
-        if (!AddPosition(*children, offset, position)) {
+        if (!children->rising && !AddPosition(*children, offset, position)) {
             children->offsets.pop_back();
             break;
         }
@@ -147,16 +171,28 @@ void TChildIndex::Build(const char* buffer, uint32_t size, uint32_t node, uint32
     GroupNames(buffer, *children);
     nodes_[node] = std::move(children);
     mayHave_ |= BitOf(node);
+    last_ = nullptr;
+}
+
+const TChildIndex::Children* TChildIndex::IndexOf(uint32_t node) const {
+    if (last_ && lastNode_ == node)
+        return last_;
+    if (!MayHave(node))
+        return nullptr;
+    auto indexed = nodes_.find(node);
+    if (indexed == nodes_.end())
+        return nullptr;
+    lastNode_ = node;
+    last_ = indexed->second.get();
+    return last_;
 }
 
 bool TChildIndex::Find(const char* buffer, uint32_t node, const char* name, uint32_t length,
                        bool afterCursor, uint32_t cursor, uint32_t& found) const {
-    if (!MayHave(node))
+    const Children* index = IndexOf(node);
+    if (!index)
         return false;
-    auto indexed = nodes_.find(node);
-    if (indexed == nodes_.end())
-        return false;
-    const Children& children = *indexed->second;
+    const Children& children = *index;
     // The search starts after the cursor, or nowhere for cursor 0, and
     // wraps around to the first child once.
     uint32_t start = 0;

@@ -9,8 +9,10 @@
 // lie inside the buffer, and at the first record seen twice (a cycle).
 //
 // Both tables are open-addressing tables of 32-bit entries: the positions of
-// the children by offset, and per stored name its run in a list of positions
-// grouped by name, in sibling order within each run.
+// the children by offset (where the offsets do not simply rise in sibling
+// order; rising ones are found by a binary search), and per stored name its
+// run in a list of positions grouped by name, in sibling order within each
+// run.
 
 #include <cstdint>
 #include <memory>
@@ -24,10 +26,13 @@ public:
     void Clear() {
         nodes_.clear();
         mayHave_ = 0;
+        last_ = nullptr;
     }
     void Drop(uint32_t node) {
-        if (MayHave(node))
+        if (MayHave(node)) {
             nodes_.erase(node);
+            last_ = nullptr;
+        }
     }
     bool Has(uint32_t node) const { return MayHave(node) && nodes_.count(node) != 0; }
     void Build(const char* buffer, uint32_t size, uint32_t node, uint32_t firstChild);
@@ -56,7 +61,8 @@ private:
         std::vector<uint32_t> offsets;
         std::vector<uint32_t> nameOffsets;   // from the buffer start, per position
         std::vector<uint32_t> nameLengths;   // UINT32_MAX: not terminated inside the buffer
-        std::vector<uint32_t> positionSlots; // position + 1, 0: empty
+        bool rising = true;                  // offsets rise in sibling order
+        std::vector<uint32_t> positionSlots; // unless rising: position + 1, 0: empty
         std::vector<NameRun> runs;
         std::vector<uint32_t> grouped;
         bool namesUnique = false;
@@ -75,6 +81,12 @@ private:
     static uint32_t BitOf(uint32_t node) { return 1u << ((node >> 2) & 31); }
     bool MayHave(uint32_t node) const { return (mayHave_ & BitOf(node)) != 0; }
 
+    const Children* IndexOf(uint32_t node) const;
+
     std::unordered_map<uint32_t, std::unique_ptr<Children>> nodes_;
     uint32_t mayHave_ = 0;
+    // The node last searched through its index, found again without a
+    // lookup: searches come in runs in one node.
+    mutable uint32_t lastNode_ = 0;
+    mutable const Children* last_ = nullptr;
 };

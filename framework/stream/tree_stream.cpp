@@ -163,7 +163,7 @@ void TTreeStream::AppendNode(const char* storedName) {
     std::memcpy(record + kNodeHeader, storedName, length);
     record[kHeaderSize] = static_cast<char>(kNodeHeader);
     WriteWord(record + kParent, current_);
-    LinkChild(offset);
+    LinkAppended(offset);
     nodeIndex_.Add(*base_, current_, storedName, length, offset);
     current_ = offset;
 }
@@ -299,6 +299,12 @@ uint32_t TTreeStream::WriteStoredName(const char* stored, uint32_t align) {
 
 void TTreeStream::LinkChild(uint32_t offset) {
     CheckWritable();
+    LinkAppended(offset);
+}
+
+// The record just appended at `offset` becomes the current node's last
+// child; the caller checked that the stream is writable here.
+void TTreeStream::LinkAppended(uint32_t offset) {
     childIndex_.Drop(current_);
     char* node = *base_ + current_;
     uint32_t last = ReadWord(node + kLastChild);

@@ -113,13 +113,31 @@ public:
     // Whether a value name fits its record, given the data length.
     static bool ValueNameFits(const char* storedName, uint32_t length);
 
-private:
     // Where a value's data is: none, or inside the buffer.
     struct ValueView {
         const char* data = nullptr;
         uint32_t length = 0;
     };
+    // Reading a node whose children are values in a known order, in one pass
+    // without a lookup per name: when the current node's children are values
+    // stored under the first n of the `count` names (without an index;
+    // looked up through MapName), in that order, with n at least `least` and
+    // nothing after them, `values` gets their data and n is returned; else
+    // -1, and the values are read by name. The cursor and the read position
+    // are left as reading them by name in that order leaves them. `names` is
+    // an array that stays as it is while the stream lives: the mapped forms
+    // are kept by its address, mapped again when the stream's form changes.
+    static constexpr int32_t kMostValuesInOrder = 4;
+    int32_t ReadValuesInOrder(const char* const* names, int32_t count, int32_t least,
+                              ValueView* values);
+    // What a value holds, as ReadString, ReadNumber64 and ReadWideString
+    // give it. The text stands in the buffer where it can (a binary tree's
+    // text with its terminator), else in `scratch`.
+    const char* ValueText(const ValueView& value, TString<char>& scratch) const;
+    int64_t ValueNumber64(const ValueView& value) const;
+    bool ValueWideText(const ValueView& value, TString<WideChar>& out) const;
 
+private:
     void StartTree();
     void OpenSingleNode(const char* name, int32_t index);
     void OpenPath(const char* path, int32_t index);
@@ -130,10 +148,11 @@ private:
                             uint32_t& walked) const;
     uint32_t SearchWithoutIndex(const TWantedName& wanted, bool afterCursor);
     ValueView FindValueView(const char* name);
-    bool FindValueText(const char* name, TString<char>& text);
+    uint64_t NumberOfValue(const ValueView& value, uint32_t size) const;
     uint64_t ReadNumberData(const char* name, uint32_t size);
     int64_t ReadTextNumber(const char* name);
     uint32_t WriteStoredName(const char* stored, uint32_t align);
+    void LinkAppended(uint32_t offset);
     char* AppendRecord(uint32_t size, uint32_t& offset);
     void AppendNumberBytes(uint64_t value, uint32_t size);
     void CheckElementName(const char* name, int32_t index) const;
@@ -164,4 +183,14 @@ private:
     static constexpr uint32_t kMappedNames = 4;
     mutable MappedName mappedNames_[kMappedNames];
     mutable uint32_t nextMappedName_ = 0;
+    // The mapped forms of the last name array ReadValuesInOrder was given.
+    struct InOrderNames {
+        const char* const* names = nullptr;
+        int32_t count = 0;
+        uint8_t textValues = 0;
+        TString<char> mapped[kMostValuesInOrder];
+        uint32_t prefixes[kMostValuesInOrder] = {};
+    };
+    const InOrderNames& MappedInOrder(const char* const* names, int32_t count);
+    InOrderNames inOrderNames_;
 };

@@ -36,9 +36,13 @@ bool IsSmallValue(uint32_t length) {
     return length >= 1 && length <= kLargestSmallData;
 }
 
-uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+uint32_t DataOffsetFor(uint32_t nameLength, uint32_t length) {
     uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
-    return header + FilledNameSize(static_cast<uint32_t>(TextLength(storedName)), 4);
+    return header + FilledNameSize(nameLength, 4);
+}
+
+uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
+    return DataOffsetFor(static_cast<uint32_t>(TextLength(storedName)), length);
 }
 
 } // namespace
@@ -65,14 +69,15 @@ bool TTreeStream::ValueNameFits(const char* storedName, uint32_t length) {
 // offset of either must fit its byte.
 void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t length) {
     CheckWritable();
-    if (!ValueNameFits(storedName, length))
+    auto nameLength = static_cast<uint32_t>(TextLength(storedName));
+    uint32_t dataOffset = DataOffsetFor(nameLength, length);
+    if (dataOffset > kLargestDataOffset)
         RefuseName();
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
-    uint32_t dataOffset = DataOffsetOf(storedName, length);
     uint32_t offset;
     char* record = AppendRecord(dataOffset + length, offset);
-    std::memcpy(record + header, storedName, TextLength(storedName));
+    std::memcpy(record + header, storedName, nameLength);
     if (length)
         std::memcpy(record + dataOffset, data, length);
     record[kSmallLength] = static_cast<char>(small ? length : 0);
@@ -80,7 +85,7 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     record[kHeaderSize] = static_cast<char>(header);
     if (!small)
         WriteWord(record + kLargeLength, length);
-    LinkChild(offset);
+    LinkAppended(offset);
 }
 
 void TTreeStream::WriteString(int32_t index, const char* text, const char* name) {
@@ -141,16 +146,113 @@ const char* TTreeStream::FindValue(const char* name) {
     return FindValueView(name).data;
 }
 
+const TTreeStream::InOrderNames& TTreeStream::MappedInOrder(const char* const* names,
+                                                            int32_t count) {
+    InOrderNames& known = inOrderNames_;
+    if (known.names == names && known.count == count && known.textValues == textValues_)
+        return known;
+    for (int32_t i = 0; i < count; ++i) {
+        known.mapped[i] = MapName(names[i]);
+        known.prefixes[i] = TWantedName(known.mapped[i].Text(), 0).Prefix();
+    }
+    known.names = names;
+    known.count = count;
+    known.textValues = textValues_;
+    return known;
+}
+
+int32_t TTreeStream::ReadValuesInOrder(const char* const* names, int32_t count, int32_t least,
+                                       ValueView* values) {
+    if (count > kMostValuesInOrder || !IsReadableTree())
+        return -1;
+    const InOrderNames& mapped = MappedInOrder(names, count);
+    uint32_t offset = RecordView(*base_, Size(), current_).FirstChild();
+    uint32_t last = 0;
+    int32_t read = 0;
+    for (; read < count && offset != 0; ++read) {
+        RecordView record(*base_, Size(), offset);
+        const TString<char>& name = mapped.mapped[read];
+        if (!record.HasHeader() ||
+            !record.NameIs(name.Text(), static_cast<uint32_t>(name.Length()),
+                           mapped.prefixes[read]) ||
+            !record.ValueData(values[read].data, values[read].length))
+            return -1;
+        last = offset;
+        offset = record.Next();
+    }
+    if (offset != 0 || read < least)
+        return -1;
+    // A name that was not there leaves the cursor at none.
+    SetCursor(read == count ? last : 0, current_);
+    if (read > 0)
+        channel_.SetReadPosition(values[read - 1].data);
+    return read;
+}
+
+namespace {
+
 // A value's text ends at its first zero or with its data.
-bool TTreeStream::FindValueText(const char* name, TString<char>& text) {
-    ValueView value = FindValueView(name);
-    if (!value.data)
-        return false;
+uint32_t TextLengthIn(const TTreeStream::ValueView& value) {
     const void* zero = std::memchr(value.data, 0, value.length);
-    text = TString<char>(
-        value.data,
-        static_cast<int32_t>(zero ? static_cast<const char*>(zero) - value.data : value.length));
+    return zero ? static_cast<uint32_t>(static_cast<const char*>(zero) - value.data) : value.length;
+}
+
+// Every narrow code page keeps ASCII as it is, so UTF-8 made only of ASCII
+// is already the narrow text.
+bool IsAsciiText(const char* text, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
     return true;
+}
+
+// Up to 18 digits cannot leave the 64-bit range.
+bool ShortDecimal(const char* text, uint32_t length, int64_t& number) {
+    uint32_t first = length > 0 && text[0] == '-' ? 1 : 0;
+    if (length == first || length - first > 18)
+        return false;
+    int64_t magnitude = 0;
+    for (uint32_t i = first; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    number = first ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+const char* TTreeStream::ValueText(const ValueView& value, TString<char>& scratch) const {
+    uint32_t length = TextLengthIn(value);
+    bool terminated = length < value.length;
+    if (!textValues_ || IsAsciiText(value.data, length)) {
+        if (terminated)
+            return value.data;
+        scratch = TString<char>(value.data, static_cast<int32_t>(length));
+    } else if (terminated) {
+        FromUtf8(value.data, scratch);
+    } else {
+        FromUtf8(TString<char>(value.data, static_cast<int32_t>(length)).Text(), scratch);
+    }
+    return scratch.Text();
+}
+
+// A decimal text is read as ParseInt64 reads it; the form the writer gives
+// (an optional '-' and up to 18 digits, nothing else) is read where it
+// stands.
+int64_t TTreeStream::ValueNumber64(const ValueView& value) const {
+    if (!textValues_)
+        return static_cast<int64_t>(NumberOfValue(value, 8));
+    uint32_t length = TextLengthIn(value);
+    int64_t number;
+    if (ShortDecimal(value.data, length, number))
+        return number;
+    return ParseInt64(TString<char>(value.data, static_cast<int32_t>(length)));
+}
+
+bool TTreeStream::ValueWideText(const ValueView& value, TString<WideChar>& out) const {
+    return Utf8ToWide(value.data, static_cast<int32_t>(TextLengthIn(value)), out);
 }
 
 // A text that ends inside its value is taken from where it stands.
@@ -165,46 +267,41 @@ void TTreeStream::ReadString(TString<char>& out, const char* defaultText, const 
         out = defaultText ? defaultText : "";
         return;
     }
-    const void* zero = std::memchr(value.data, 0, value.length);
-    if (!zero) {
-        TString<char> text(value.data, static_cast<int32_t>(value.length));
-        if (textValues_)
-            FromUtf8(text.Text(), out);
-        else
-            out = text;
-    } else if (textValues_) {
-        FromUtf8(value.data, out);
-    } else {
-        out = TString<char>(value.data,
-                            static_cast<int32_t>(static_cast<const char*>(zero) - value.data));
-    }
+    const char* text = ValueText(value, out);
+    if (text != out.Text())
+        out = text;
 }
 
 bool TTreeStream::ReadWideString(TString<WideChar>& out, const char* name) {
-    TString<char> text;
-    return mode_ != kPlainStream && FindValueText(name, text) &&
-           Utf8ToWide(text.Text(), text.Length(), out);
+    if (mode_ == kPlainStream)
+        return false;
+    ValueView value = FindValueView(name);
+    return value.data && ValueWideText(value, out);
+}
+
+// The `size` bytes of a value's number; 0 for a value with fewer bytes.
+uint64_t TTreeStream::NumberOfValue(const ValueView& value, uint32_t size) const {
+    if (value.length < size)
+        return 0;
+    return NumberOfBytes(reinterpret_cast<const uint8_t*>(value.data), size, channel_.Swap());
 }
 
 // The number's bytes from the plain stream, or from the value `name`;
 // 0 for a missing value or one with fewer bytes.
 uint64_t TTreeStream::ReadNumberData(const char* name, uint32_t size) {
-    uint8_t bytes[8] = {};
     if (mode_ == kPlainStream) {
+        uint8_t bytes[8] = {};
         channel_.Transfer(bytes, size);
-    } else {
-        ValueView value = FindValueView(name);
-        if (!value.data || value.length < size)
-            return 0;
-        std::memcpy(bytes, value.data, size);
+        return NumberOfBytes(bytes, size, channel_.Swap());
     }
-    return NumberOfBytes(bytes, size, channel_.Swap());
+    ValueView value = FindValueView(name);
+    return value.data ? NumberOfValue(value, size) : 0;
 }
 
 // The decimal text of a value that holds text, "0" when it is missing.
 int64_t TTreeStream::ReadTextNumber(const char* name) {
-    TString<char> text;
-    return FindValueText(name, text) ? ParseInt64(text) : 0;
+    ValueView value = FindValueView(name);
+    return value.data ? ValueNumber64(value) : 0;
 }
 
 int32_t TTreeStream::ReadNumber32() {

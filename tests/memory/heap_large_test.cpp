@@ -174,6 +174,23 @@ TEST(HeapLargeBlocks, ABlockWithAnAllocatedNeighbourMovesWithItsData) {
     EXPECT_EQ(census.allocatedLarge, 3u);
 }
 
+// A block that leaves its region to grow gets a region with room beyond it:
+// doubling twice more keeps it where it is.
+TEST(HeapLargeBlocks, ABlockThatMovedToGrowDoublesInPlaceAfterwards) {
+    NH_Heap heap;
+    Neighbours blocks(heap);
+    void* moved = heap.Reallocate(blocks.a, 2 * kMiB);
+    ASSERT_NE(moved, blocks.a);
+    Fill(moved, 2 * kMiB, 5);
+    for (uint32_t size : {4 * kMiB, 8 * kMiB}) {
+        void* grown = heap.Reallocate(moved, size);
+        EXPECT_EQ(grown, moved) << size;
+        EXPECT_EQ(BlockSize(grown), size);
+    }
+    EXPECT_TRUE(HoldsFill(moved, 2 * kMiB, 5));
+    EXPECT_TRUE(TakeCensus(heap).faults.empty());
+}
+
 TEST(HeapLargeBlocks, ShrinkingSplitsOffOnlyRestsOfTheSmallestBlock) {
     NH_Heap heap;
     PrepareWideFreeBlock(heap);

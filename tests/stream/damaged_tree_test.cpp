@@ -117,15 +117,21 @@ TEST(DamagedTree, CraftedFieldsReadAsMissing) {
     }
 }
 
-// A long chain, so that its node gets an index, linked back into itself.
-TEST(DamagedTree, ACycleInALargeNodeEnds) {
+// A root with values "v0" to "v99", long enough a chain for its node to get
+// an index; the values' offsets into `offsets`.
+Bytes LongChain(std::vector<uint32_t>& offsets) {
     TTreeStream written(kBinaryTree);
-    std::vector<uint32_t> offsets;
     for (int i = 0; i < 100; ++i) {
         offsets.push_back(written.AlignTo(4));
         written.WriteString(0, "t", ("v" + std::to_string(i)).c_str());
     }
-    Bytes bytes = BytesFrom(written, 0);
+    return BytesFrom(written, 0);
+}
+
+// The long chain linked back into itself.
+TEST(DamagedTree, ACycleInALargeNodeEnds) {
+    std::vector<uint32_t> offsets;
+    Bytes bytes = LongChain(offsets);
     PutWord(bytes, offsets[99], offsets[50]);
     TTreeStream stream(kBinaryTree);
     stream.LoadTree(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
@@ -134,6 +140,24 @@ TEST(DamagedTree, ACycleInALargeNodeEnds) {
     EXPECT_EQ(stream.FindChild(0, "v10", true), offsets[10]);
     EXPECT_EQ(stream.FindChild(0, "v60", false), offsets[60]);
     EXPECT_EQ(stream.FindChild(0, "missing", false), 0u);
+}
+
+// The long chain linked in falling offsets (no cycle): searches by name and
+// from the cursor find what the walk finds.
+TEST(DamagedTree, AChainInFallingOffsetsIsSearchedInItsOwnOrder) {
+    std::vector<uint32_t> offsets;
+    Bytes bytes = LongChain(offsets);
+    PutWord(bytes, 12, offsets[99]); // the root's first child
+    PutWord(bytes, 16, offsets[0]);  // and its last
+    for (int i = 0; i < 100; ++i)
+        PutWord(bytes, offsets[i], i == 0 ? 0 : offsets[i - 1]);
+    TTreeStream stream(kBinaryTree);
+    stream.LoadTree(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    EXPECT_EQ(stream.FindChild(0, "v50", true), offsets[50]);
+    EXPECT_EQ(stream.FindChild(0, "v49", true), offsets[49]);
+    EXPECT_EQ(stream.FindChild(0, "v70", true), offsets[70]); // after wrapping round
+    EXPECT_EQ(stream.FindChild(0, "v10", false), offsets[10]);
+    EXPECT_EQ(stream.FindChild(0, "missing", true), 0u);
 }
 
 } // namespace

@@ -142,6 +142,8 @@ struct NodeCase {
     int64_t value;
 };
 
+// Nodes laid out otherwise than Store writes them, or not quite in its form,
+// read as by name; current node and cursor are restored.
 TEST(FileNameStore, NodesWithOtherValues) {
     const NodeCase cases[] = {
         {"only \"val\" of -1",
@@ -179,18 +181,56 @@ TEST(FileNameStore, NodesWithOtherValues) {
              s.WriteValue("\xC0\xAF", 3, "utf8", 0);
          },
          "x", 0},
+        {"a value after \"v64\"",
+         [](TTreeStream& s) {
+             s.WriteString(0, "a.wav", "str");
+             s.WriteNumber64(7);
+             s.WriteString(0, "x", "extra");
+         },
+         "a.wav", 7},
+        {"\"utf8\" before \"v64\"",
+         [](TTreeStream& s) {
+             s.WriteString(0, TString<char>(KV_WIDE("\x20AC.wav")).Text(), "str");
+             s.WriteWideString(0, KV_WIDE("\x20AC.wav"), "utf8");
+             s.WriteNumber64(8);
+         },
+         "\\u20AC.wav", 8},
+        {"a text without its terminator",
+         [](TTreeStream& s) {
+             s.WriteValue("abc", 3, "str", 0);
+             s.WriteNumber64(9);
+         },
+         "abc", 9},
+        {"a number of four bytes",
+         [](TTreeStream& s) {
+             s.WriteString(0, "b.wav", "str");
+             s.WriteValue("\x05\0\0\0", 4, "v64", 0);
+         },
+         "b.wav", 0},
+        {"a node named \"str\" first",
+         [](TTreeStream& s) {
+             uint32_t file = s.Current();
+             s.OpenNode("str", 0);
+             s.SetCurrent(file);
+             s.WriteString(0, "c.wav", "str");
+             s.WriteNumber64(3);
+         },
+         "", 3},
     };
     for (const NodeCase& c : cases) {
         TTreeStream stream(kBinaryTree);
         stream.OpenNode("file", 0);
         c.write(stream);
         stream.SetCurrent(stream.Root());
+        stream.SetCursor(0, 0);
         TFileName name = Named(KV_WIDE("before"), 99);
         name.SetStoredHash(77);
         ASSERT_TRUE(name.Load(&stream, 0, "file", 0)) << c.what;
         EXPECT_EQ(Show(name), c.text) << c.what;
         EXPECT_EQ(name.Value(), c.value) << c.what;
         EXPECT_EQ(name.StoredHash(), 77u) << c.what;
+        EXPECT_EQ(stream.Cursor(), 0u) << c.what;
+        EXPECT_EQ(stream.Current(), stream.Root()) << c.what;
     }
 }
 
