@@ -229,8 +229,9 @@ TEST(TFileName, NamesEqualIgnoringCaseHashAlike) {
         const TFileName first = Named(c.first);
         const TFileName second = Named(c.second);
         const bool equal = first.IsEqual(&second, 1); // the Kelvin sign by the locale
-        if (equal)
+        if (equal) {
             EXPECT_EQ(first.Hash(), second.Hash());
+        }
         TFlexHashMapImp map;
         auto* entered = new TFileName(first);
         ASSERT_EQ(map.Insert(entered), entered);
