@@ -7,12 +7,24 @@
 // of 64 KiB chunks, and larger ones from boundary-tagged regions. DefaultHeap
 // and StringHeap have per-thread caches in front of them (thread_cache.h):
 // most of their allocations and frees take no lock.
+//
+// DefaultHeap, which every thread allocates from, also has arenas: further
+// NH_Heap objects with chunks, regions and a lock of their own, which carve
+// blocks on DefaultHeap's behalf. Each thread's cache is bound to one of them
+// (DefaultHeap itself among them) and refills from it, so that threads that
+// miss their caches at once take different locks, as a per-thread arena
+// allocator's do, instead of queueing on one. A block still belongs to
+// DefaultHeap (its chunk's or large header's heap), and its chunk or region
+// names the arena that carved it, to which it always goes back, whichever
+// thread frees it. No operation holds two arenas' locks at once.
 
 #include "framework/memory/heap_base.h"
 #include "framework/memory/region.h"
 #include "framework/memory/size_class.h"
 
 #include <cstdint>
+
+struct HeapCache;
 
 class NH_Heap : public NH_AHeap {
 public:
@@ -35,10 +47,18 @@ public:
     // the heap's lock. Fills an empty bin of the class and returns one more
     // slot as a block of `size` bytes; null when the heap gave up.
     void* RefillBin(struct HeapCache& cache, uint32_t sizeClass, uint32_t size);
-    // Takes back `count` cached slots linked through their next links.
-    void ReturnSlots(FreeSlot* first, uint32_t count);
-    // Takes back cached large blocks.
-    void ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count);
+    // Take back `count` cached slots linked through their next links, and
+    // cached large blocks, each to the arena that carved it.
+    static void ReturnSlots(FreeSlot* first, uint32_t count);
+    static void ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count);
+
+    // Makes the heap carve for `owner` (whose blocks its blocks then are),
+    // sharing the owner's thread cache.
+    void ServeAsArenaOf(NH_Heap& owner);
+    // For an arena that gave up: a block from the owner's other arenas (each
+    // tried under its own lock), as an allocation of the owner; null when
+    // none had room.
+    void* AllocateFromOtherArenas(uint32_t size);
 
     // Where the heap's part lies in each thread's cache (thread_cache.h); 0
     // for a heap that threads do not cache.
@@ -58,6 +78,9 @@ private:
     friend void FreeBlock(void* block);
 
     void* AllocateOtherwise(uint32_t size);
+    void* AllocateCached(HeapCache& cache, uint32_t size);
+    void* AllocateLocked(uint32_t size);
+    ChunkHeader* NewChunk();
     inline void* Handed(void* block, uint32_t size) const;
     static void FreeOtherwise(void* block);
     void StartLazily();
@@ -104,11 +127,15 @@ private:
     LargeBlock* largeFree_[kLargeBins];
     uint32_t largeBinsHeld_[kLargeBinWords]; // bit b: bin b is not empty
     uint32_t cacheOffset_;
+    NH_Heap* owner_; // whose blocks this heap carves: itself, unless it is an arena
 };
 
 // Every thread's current heap: the routed run-time allocations and slot
 // sequences.
 extern NH_Heap DefaultHeap;
+// DefaultHeap's arenas besides itself.
+constexpr uint32_t kDefaultHeapArenas = 7;
+extern NH_Heap DefaultHeapArenas[kDefaultHeapArenas];
 // String buffers and framework objects.
 extern NH_Heap StringHeap;
 // General heaps that serve nothing in this system: one built before
@@ -116,6 +143,14 @@ extern NH_Heap StringHeap;
 extern NH_Heap UnusedGeneralHeap;
 extern NH_Heap SpareGeneralHeap;
 extern NH_Heap SecondSpareGeneralHeap;
+
+// The heap whose lists and lock hold a small block's slot or a large block.
+inline NH_Heap* ArenaOfSlot(const FreeSlot* slot) {
+    return ChunkOf(slot)->arena;
+}
+inline NH_Heap* ArenaOfLarge(LargeBlockHeader* header) {
+    return LargeBlockOf(header)->region->arena;
+}
 
 // The calling thread's current heap (DefaultHeap).
 NH_Heap* CurrentHeap();

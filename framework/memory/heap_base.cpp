@@ -96,7 +96,7 @@ ChunkHeader* NH_AHeap::MakeChunk() {
     chunk->commitEnd = AddressOf(base) + PageSize();
     chunk->reservationEnd = AddressOf(base) + Granularity();
     chunk->liveCount = 0;
-    chunk->unused = 0;
+    chunk->arena = nullptr;
     chunk->heap = this;
     PushFront(chunks_, chunk);
     return chunk;

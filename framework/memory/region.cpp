@@ -109,7 +109,7 @@ void* NH_Heap::AllocateLarge(uint32_t size) {
         if (!OutOfMemory())
             return nullptr;
     }
-    header->heap = this;
+    header->heap = owner_;
     header->requested = size;
     header->zero[0] = header->zero[1] = header->zero[2] = 0;
     header->flags = kLargeBlockFlag;
@@ -207,7 +207,7 @@ bool NH_Heap::MakeRegion(uint32_t need) {
     region->commitEnd = AddressOf(base) + commit;
     region->reservationEnd = AddressOf(base) + reserve;
     region->allocatedCount = 0;
-    region->unused = 0;
+    region->arena = this;
     region->tagBeforeFirst = 0;
     LargeBlock* block = BlockAt(AddressOf(region + 1));
     block->region = region;
@@ -221,14 +221,18 @@ uint32_t LargeBlockNeed(uint32_t size) {
     return blockData ? NeedFor(blockData) : 0;
 }
 
+// Each run of blocks of one arena under that arena's lock.
 void NH_Heap::ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count) {
-    Lock();
-    for (uint32_t i = 0; i < count; ++i) {
-        headers[i]->flags = kLargeBlockFlag;
-        Unlink(allocatedLarge_, headers[i]);
-        ReturnToRegion(LargeBlockOf(headers[i]));
+    for (uint32_t i = 0; i < count;) {
+        NH_Heap* arena = ArenaOfLarge(headers[i]);
+        arena->Lock();
+        for (; i < count && ArenaOfLarge(headers[i]) == arena; ++i) {
+            headers[i]->flags = kLargeBlockFlag;
+            Unlink(arena->allocatedLarge_, headers[i]);
+            arena->ReturnToRegion(LargeBlockOf(headers[i]));
+        }
+        arena->Unlock();
     }
-    Unlock();
 }
 
 // A block that is already free is left alone: a second free of the same
