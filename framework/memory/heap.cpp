@@ -85,6 +85,9 @@ void NH_Heap::BuildLists() {
     ClearFreeBlocks();
     cacheOffset_ = 0;
     owner_ = this;
+    spareChunks_ = nullptr;
+    spareChunkCount_ = 0;
+    emptyRegions_ = 0;
 }
 
 void NH_Heap::ServeAsArenaOf(NH_Heap& owner) {
@@ -270,8 +273,16 @@ FreeSlot* NH_Heap::CarveSlot(uint32_t sizeClass) {
     return slot;
 }
 
-// A chunk of this heap that holds blocks of its owner.
+// A chunk of this heap that holds blocks of its owner: a spare one, carved
+// from its start again, or a new one.
 ChunkHeader* NH_Heap::NewChunk() {
+    if (ChunkHeader* chunk = spareChunks_) {
+        spareChunks_ = chunk->next;
+        --spareChunkCount_;
+        chunk->remaining = static_cast<uint32_t>(chunk->commitEnd - chunk->FirstSlot());
+        PushFront(chunks_, chunk);
+        return chunk;
+    }
     ChunkHeader* chunk = MakeChunk();
     if (chunk) {
         chunk->arena = this;
@@ -369,15 +380,43 @@ void NH_Heap::ReleaseSlot(FreeSlot* slot) {
     Unlock();
 }
 
-// A slot marked free goes onto its class's list; its chunk goes back to the
-// platform when that was its last live slot and it is not the current one.
+// A slot marked free goes onto its class's list; its chunk leaves the heap's
+// chunks when that was its last live slot and it is not the current one.
 void NH_Heap::GiveBackSlot(FreeSlot* slot) {
     ChunkHeader* chunk = ChunkOf(slot);
     PushFreeSlot(slot);
     if (--chunk->liveCount == 0 && chunk != chunks_) {
         ScrubChunk(chunk);
-        ReleaseChunk(chunk);
+        KeepOrReleaseChunk(chunk);
     }
+}
+
+// A heap that threads share (one with thread caches) sees its live set grow
+// and shrink by many chunks at a time; releasing each chunk that empties and
+// reserving and committing a new one page by page a moment later would cost
+// system calls and page faults on every swing. So it keeps a bounded number
+// of emptied chunks, committed as they are, for its next new chunks; any
+// further one goes back to the platform at once, as every chunk of a heap
+// that only one user has does.
+void NH_Heap::KeepOrReleaseChunk(ChunkHeader* chunk) {
+    if (cacheOffset_ == 0 || spareChunkCount_ >= kSpareChunks) {
+        ReleaseChunk(chunk);
+        return;
+    }
+    Unlink(chunks_, chunk);
+    chunk->next = spareChunks_;
+    spareChunks_ = chunk;
+    ++spareChunkCount_;
+}
+
+void NH_Heap::ReleaseSpareChunks() {
+    while (ChunkHeader* chunk = spareChunks_) {
+        spareChunks_ = chunk->next;
+        const uintptr_t start = AddressOf(chunk);
+        ReleaseSpace(chunk, static_cast<uint32_t>(chunk->commitEnd - start),
+                     static_cast<uint32_t>(chunk->reservationEnd - start));
+    }
+    spareChunkCount_ = 0;
 }
 
 uint32_t BlockSize(const void* block) {
@@ -434,6 +473,7 @@ void* NH_Heap::GrowBy(void* block, uint32_t delta) {
 void NH_Heap::ReleaseAll() {
     Lock();
     ReleaseRegions();
+    ReleaseSpareChunks();
     allocatedLarge_ = nullptr;
     ClearFreeBlocks();
     for (FreeSlot*& head : freeSlots_)

@@ -65,6 +65,14 @@ public:
     uint32_t CacheOffset() const { return cacheOffset_; }
     void UseThreadCache(uint32_t offset) { cacheOffset_ = offset; }
 
+    // How many emptied chunks and regions the heap keeps for reuse, and the
+    // committed bytes of the largest region kept so.
+    static constexpr uint32_t kSpareChunks = 32;
+    static constexpr uint32_t kKeptEmptyRegions = 16;
+    static constexpr uint32_t kLargestKeptRegion = 2 * 1024 * 1024;
+    uint32_t SpareChunks() const { return spareChunkCount_; }
+    uint32_t EmptyRegions() const { return emptyRegions_; }
+
     // The heap's lists, for inspection.
     const FreeSlot* FreeSlots(uint32_t sizeClass) const { return freeSlots_[sizeClass]; }
     const LargeBlockHeader* AllocatedLargeBlocks() const { return allocatedLarge_; }
@@ -94,6 +102,8 @@ private:
     void GiveBackSlot(FreeSlot* slot);
     FreeSlot* CarveSlot(uint32_t sizeClass);
     void CutTail(ChunkHeader* chunk);
+    void KeepOrReleaseChunk(ChunkHeader* chunk);
+    void ReleaseSpareChunks();
     void ScrubChunk(ChunkHeader* chunk);
     void PushFreeSlot(FreeSlot* slot);
     void UnlinkFreeSlot(FreeSlot* slot);
@@ -109,6 +119,7 @@ private:
     bool GrowSomeRegion(uint32_t need);
     void AddCommitted(RegionHeader* region, uint32_t amount);
     bool MakeRegion(uint32_t need);
+    bool KeepsEmptyRegion(const RegionHeader* region, uint32_t committed) const;
     void ReturnToRegion(LargeBlock* block);
     LargeBlockHeader* ResizeInPlaceOrMove(LargeBlockHeader* header, uint32_t blockData);
     void GrowInPlace(LargeBlock* block, uint32_t need);
@@ -128,6 +139,11 @@ private:
     uint32_t largeBinsHeld_[kLargeBinWords]; // bit b: bin b is not empty
     uint32_t cacheOffset_;
     NH_Heap* owner_; // whose blocks this heap carves: itself, unless it is an arena
+    // Emptied chunks kept for reuse, their pages committed (linked through
+    // their next links), and how many regions have no allocated block.
+    ChunkHeader* spareChunks_;
+    uint32_t spareChunkCount_;
+    uint32_t emptyRegions_;
 };
 
 // Every thread's current heap: the routed run-time allocations and slot

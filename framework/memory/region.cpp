@@ -150,7 +150,8 @@ LargeBlockHeader* NH_Heap::CarveBlock(LargeBlock* block, uint32_t need) {
         size = need;
     }
     SetSize(block, size, 0);
-    ++block->region->allocatedCount;
+    if (block->region->allocatedCount++ == 0)
+        --emptyRegions_;
     return &block->header;
 }
 
@@ -209,6 +210,7 @@ bool NH_Heap::MakeRegion(uint32_t need) {
     region->allocatedCount = 0;
     region->arena = this;
     region->tagBeforeFirst = 0;
+    ++emptyRegions_;
     LargeBlock* block = BlockAt(AddressOf(region + 1));
     block->region = region;
     SetSize(block, commit - sizeof(RegionHeader), kFreeBlockBit);
@@ -250,8 +252,7 @@ void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {
 }
 
 // Merges the block with its free neighbours and puts it on the free list.
-// A region whose last block this was is released, unless it is the newest
-// and small.
+// A region whose last block this was is released, unless it is kept.
 void NH_Heap::ReturnToRegion(LargeBlock* block) {
     RegionHeader* region = block->region;
     uint32_t size = BlockBytes(block);
@@ -278,12 +279,24 @@ void NH_Heap::ReturnToRegion(LargeBlock* block) {
     if (--region->allocatedCount != 0)
         return;
     const uint32_t committed = static_cast<uint32_t>(region->commitEnd - region->Start());
-    if (region == regions_ && committed <= kSmallRegionCommit)
+    if (KeepsEmptyRegion(region, committed)) {
+        ++emptyRegions_;
         return;
+    }
     UnlinkFreeBlock(block);
     Unlink(regions_, region);
     ReleaseSpace(region, committed,
                  static_cast<uint32_t>(region->reservationEnd - region->Start()));
+}
+
+// The newest region is kept when it is small. A heap that threads share
+// keeps a few more, for the reason it keeps spare chunks (heap.cpp): their
+// free blocks serve the next swing of its live set.
+bool NH_Heap::KeepsEmptyRegion(const RegionHeader* region, uint32_t committed) const {
+    if (region == regions_ && committed <= kSmallRegionCommit)
+        return true;
+    return cacheOffset_ != 0 && emptyRegions_ < kKeptEmptyRegions &&
+           committed <= kLargestKeptRegion;
 }
 
 // Runs in the heap that owns the block.
@@ -387,6 +400,7 @@ void NH_Heap::SplitTail(LargeBlock* block, uint32_t need) {
 }
 
 void NH_Heap::ReleaseRegions() {
+    emptyRegions_ = 0;
     while (RegionHeader* region = regions_) {
         regions_ = region->next;
         ReleaseSpace(region, static_cast<uint32_t>(region->commitEnd - region->Start()),
