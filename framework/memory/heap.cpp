@@ -391,15 +391,19 @@ void NH_Heap::GiveBackSlot(FreeSlot* slot) {
     }
 }
 
-// A heap that threads share (one with thread caches) sees its live set grow
-// and shrink by many chunks at a time; releasing each chunk that empties and
-// reserving and committing a new one page by page a moment later would cost
-// system calls and page faults on every swing. So it keeps a bounded number
-// of emptied chunks, committed as they are, for its next new chunks; any
-// further one goes back to the platform at once, as every chunk of a heap
-// that only one user has does.
+// DefaultHeap, which serves every thread's allocations, sees its live set
+// grow and shrink by many chunks at a time; releasing each chunk that
+// empties and reserving and committing a new one page by page a moment later
+// would cost system calls and page faults on every swing. So it and each of
+// its arenas keep a bounded number of emptied chunks, committed as they are,
+// for their next new chunks; any further one goes back to the platform at
+// once, as every chunk of the other heaps does.
+bool NH_Heap::KeepsEmptySpace() const {
+    return owner_ == &DefaultHeap;
+}
+
 void NH_Heap::KeepOrReleaseChunk(ChunkHeader* chunk) {
-    if (cacheOffset_ == 0 || spareChunkCount_ >= kSpareChunks) {
+    if (!KeepsEmptySpace() || spareChunkCount_ >= kSpareChunks) {
         ReleaseChunk(chunk);
         return;
     }

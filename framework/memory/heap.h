@@ -55,10 +55,6 @@ public:
     // Makes the heap carve for `owner` (whose blocks its blocks then are),
     // sharing the owner's thread cache.
     void ServeAsArenaOf(NH_Heap& owner);
-    // For an arena that gave up: a block from the owner's other arenas (each
-    // tried under its own lock), as an allocation of the owner; null when
-    // none had room.
-    void* AllocateFromOtherArenas(uint32_t size);
 
     // Where the heap's part lies in each thread's cache (thread_cache.h); 0
     // for a heap that threads do not cache.
@@ -88,6 +84,9 @@ private:
     void* AllocateOtherwise(uint32_t size);
     void* AllocateCached(HeapCache& cache, uint32_t size);
     void* AllocateLocked(uint32_t size);
+    // For an arena that gave up: a block from the owner's other arenas (each
+    // tried under its own lock, none held meanwhile); null when none had room.
+    void* AllocateFromOtherArenas(uint32_t size);
     ChunkHeader* NewChunk();
     inline void* Handed(void* block, uint32_t size) const;
     static void FreeOtherwise(void* block);
@@ -102,6 +101,7 @@ private:
     void GiveBackSlot(FreeSlot* slot);
     FreeSlot* CarveSlot(uint32_t sizeClass);
     void CutTail(ChunkHeader* chunk);
+    bool KeepsEmptySpace() const;
     void KeepOrReleaseChunk(ChunkHeader* chunk);
     void ReleaseSpareChunks();
     void ScrubChunk(ChunkHeader* chunk);

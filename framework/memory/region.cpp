@@ -289,13 +289,13 @@ void NH_Heap::ReturnToRegion(LargeBlock* block) {
                  static_cast<uint32_t>(region->reservationEnd - region->Start()));
 }
 
-// The newest region is kept when it is small. A heap that threads share
-// keeps a few more, for the reason it keeps spare chunks (heap.cpp): their
-// free blocks serve the next swing of its live set.
+// The newest region is kept when it is small. DefaultHeap and its arenas
+// keep a few more, for the reason they keep spare chunks (heap.cpp): their
+// free blocks serve the next swing of the live set.
 bool NH_Heap::KeepsEmptyRegion(const RegionHeader* region, uint32_t committed) const {
     if (region == regions_ && committed <= kSmallRegionCommit)
         return true;
-    return cacheOffset_ != 0 && emptyRegions_ < kKeptEmptyRegions &&
+    return KeepsEmptySpace() && emptyRegions_ < kKeptEmptyRegions &&
            committed <= kLargestKeptRegion;
 }
 

@@ -1,6 +1,7 @@
 #include "framework/memory/thread_cache.h"
 
 #include "framework/memory/heap.h"
+#include "framework/platform/thread_id.h"
 #include "framework/platform/virtual_memory.h"
 
 namespace {
@@ -11,11 +12,16 @@ uint32_t CachesMade;
 
 NH_Heap* const kCachedHeap[kCachedHeaps] = {&DefaultHeap, &StringHeap};
 
-// Threads are bound to DefaultHeap's arenas in turn, the first (the start-up
-// thread) to DefaultHeap itself.
-NH_Heap* DefaultHeapArena(uint32_t turn) {
-    const uint32_t at = turn % (kDefaultHeapArenas + 1);
-    return at == 0 ? &DefaultHeap : &DefaultHeapArenas[at - 1];
+// The thread that started caching: the start-up thread.
+uint32_t StartupThread;
+
+// The start-up thread is bound to DefaultHeap itself, every other thread to
+// the next of the further arenas in turn, and to DefaultHeap once in a round.
+NH_Heap* ArenaForCallingThread() {
+    if (platform::CurrentThreadKey() == platform::AtomicLoad(&StartupThread))
+        return &DefaultHeap;
+    const uint32_t at = platform::AtomicAdd(&CachesMade, 1u) % (kDefaultHeapArenas + 1);
+    return at == kDefaultHeapArenas ? &DefaultHeap : &DefaultHeapArenas[at];
 }
 
 // The caches' own memory: carved from reservations of the platform's (not
@@ -74,7 +80,7 @@ ThreadCache* TakeEmptyCache() {
             part.bins[c].limit = static_cast<uint16_t>(BinLimit(c));
         part.arena = kCachedHeap[h];
     }
-    cache->heaps[0].arena = DefaultHeapArena(CachesMade++);
+    cache->heaps[0].arena = ArenaForCallingThread();
     return cache;
 }
 
@@ -223,5 +229,6 @@ void StartThreadCaching() {
         kCachedHeap[h]->UseThreadCache(CacheOffsetOf(h));
     for (NH_Heap& arena : DefaultHeapArenas)
         arena.ServeAsArenaOf(DefaultHeap);
+    platform::AtomicStore(&StartupThread, platform::CurrentThreadKey());
     platform::AtomicStore(&CachingStarted, 1u);
 }
