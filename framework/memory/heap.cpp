@@ -416,9 +416,7 @@ void NH_Heap::KeepOrReleaseChunk(ChunkHeader* chunk) {
 void NH_Heap::ReleaseSpareChunks() {
     while (ChunkHeader* chunk = spareChunks_) {
         spareChunks_ = chunk->next;
-        const uintptr_t start = AddressOf(chunk);
-        ReleaseSpace(chunk, static_cast<uint32_t>(chunk->commitEnd - start),
-                     static_cast<uint32_t>(chunk->reservationEnd - start));
+        ReleaseChunkSpace(chunk);
     }
     spareChunkCount_ = 0;
 }

@@ -102,15 +102,11 @@ ChunkHeader* NH_AHeap::MakeChunk() {
     return chunk;
 }
 
-namespace {
-
-void ReleaseChunkSpace(ChunkHeader* chunk) {
+void NH_AHeap::ReleaseChunkSpace(ChunkHeader* chunk) {
     const uintptr_t start = AddressOf(chunk);
     ReleaseSpace(chunk, static_cast<uint32_t>(chunk->commitEnd - start),
                  static_cast<uint32_t>(chunk->reservationEnd - start));
 }
-
-} // namespace
 
 void NH_AHeap::ReleaseChunk(ChunkHeader* chunk) {
     Unlink(chunks_, chunk);
