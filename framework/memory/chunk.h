@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class NH_AHeap;
+class NH_Heap;
 
 struct ChunkHeader {
     ChunkHeader* next;     // older chunk
@@ -16,7 +17,10 @@ struct ChunkHeader {
     uintptr_t commitEnd;
     uintptr_t reservationEnd;
     uint32_t liveCount; // allocated slots
-    uint32_t unused;
+    // The heap whose lists and lock hold the chunk's free slots: the owning
+    // heap itself, or one of its arenas (heap.h); null in a chunk of a heap
+    // that is not an NH_Heap.
+    NH_Heap* arena;
     NH_AHeap* heap; // the owning heap
 
     // Where the next slot is carved.

@@ -25,7 +25,7 @@ inline void* TakeCached(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
 }
 
 // Half of a bin goes back to its heap: the slots the thread freed longest ago.
-void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
+void SpillBin(HeapCache& cache, uint32_t sizeClass) {
     SlotBin& bin = cache.bins[sizeClass];
     const uint32_t keep = bin.count / 2;
     FreeSlot* last = bin.head;
@@ -38,7 +38,7 @@ void SpillBin(NH_Heap* heap, HeapCache& cache, uint32_t sizeClass) {
         bin.head = nullptr;
     const uint32_t returned = bin.count - keep;
     bin.count = static_cast<uint16_t>(keep);
-    heap->ReturnSlots(rest, returned);
+    NH_Heap::ReturnSlots(rest, returned);
     AnswerCacheFlushRequest();
 }
 
@@ -51,14 +51,14 @@ inline void PushCached(SlotBin& bin, FreeSlot* slot) {
 
 // A freed slot joins the calling thread's bin; a bin past its limit gives
 // half back.
-inline void PutCached(NH_Heap* heap, HeapCache& cache, FreeSlot* slot) {
+inline void PutCached(HeapCache& cache, FreeSlot* slot) {
     if (slot->header.flags & kFreeSlotFlag)
         return;
     const uint32_t sizeClass = slot->header.sizeClass;
     SlotBin& bin = cache.bins[sizeClass];
     PushCached(bin, slot);
     if (bin.count > bin.limit)
-        SpillBin(heap, cache, sizeClass);
+        SpillBin(cache, sizeClass);
 }
 
 } // namespace
@@ -84,6 +84,17 @@ void NH_Heap::BuildLists() {
     regions_ = nullptr;
     ClearFreeBlocks();
     cacheOffset_ = 0;
+    owner_ = this;
+    spareChunks_ = nullptr;
+    spareChunkCount_ = 0;
+    emptyRegions_ = 0;
+}
+
+void NH_Heap::ServeAsArenaOf(NH_Heap& owner) {
+    owner_ = &owner;
+    cacheOffset_ = owner.cacheOffset_;
+    flags_ = owner.flags_;
+    neverFree_ = owner.neverFree_;
 }
 
 // A heap used before its constructor ran starts here. The lists come before
@@ -117,28 +128,57 @@ void* NH_Heap::Allocate(uint32_t size) {
 }
 
 __attribute__((noinline)) void* NH_Heap::AllocateOtherwise(uint32_t size) {
-    void* block;
-    if (size <= kLargestSmallRequest) {
-        if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
-            const uint32_t sizeClass = SizeClassMap[size + kSlotHeaderSize];
-            if (!(block = TakeCached(*cache, sizeClass, size)) &&
-                !(block = RefillCache(*cache, sizeClass, size)))
-                return nullptr;
-            return Handed(block, size);
-        }
-    } else if (HeapCache* cache = ThreadCacheAt(cacheOffset_)) {
-        if ((block = TakeCachedLarge(*cache, size)))
-            return Handed(block, size);
-    }
+    if (HeapCache* cache = ThreadCacheAt(cacheOffset_))
+        return AllocateCached(*cache, size);
     if (!platform::AtomicLoad(&initialised_))
         StartLazily();
+    return AllocateLocked(size);
+}
+
+// A miss of the cache goes to the arena the cache is bound to, and when that
+// gives up, to the owner's other arenas.
+void* NH_Heap::AllocateCached(HeapCache& cache, uint32_t size) {
+    void* block;
+    if (size > kLargestSmallRequest) {
+        if ((block = TakeCachedLarge(cache, size)))
+            return Handed(block, size);
+        if ((block = cache.arena->AllocateLarge(size)))
+            return block;
+        return cache.arena->AllocateFromOtherArenas(size);
+    }
+    const uint32_t sizeClass = SizeClassMap[size + kSlotHeaderSize];
+    if ((block = TakeCached(cache, sizeClass, size)) ||
+        (block = cache.arena->RefillCache(cache, sizeClass, size)))
+        return Handed(block, size);
+    return cache.arena->AllocateFromOtherArenas(size);
+}
+
+// Under the heap's lock, without a cache.
+void* NH_Heap::AllocateLocked(uint32_t size) {
     if (size > kLargestSmallRequest)
         return AllocateLarge(size);
     Lock();
-    if (!(block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size)))
+    void* block = TakeSlot(SizeClassMap[size + kSlotHeaderSize], size);
+    if (!block)
         return nullptr;
     Unlock();
     return Handed(block, size);
+}
+
+void* NH_Heap::AllocateFromOtherArenas(uint32_t size) {
+    if (owner_ != &DefaultHeap)
+        return nullptr;
+    if (this != &DefaultHeap) {
+        if (void* block = DefaultHeap.AllocateLocked(size))
+            return block;
+    }
+    for (NH_Heap& arena : DefaultHeapArenas) {
+        if (&arena == this)
+            continue;
+        if (void* block = arena.AllocateLocked(size))
+            return block;
+    }
+    return nullptr;
 }
 
 // Returns the block, or null when the heap gave up, its lock then released.
@@ -192,21 +232,25 @@ void* NH_Heap::RefillBin(HeapCache& cache, uint32_t sizeClass, uint32_t size) {
     return block;
 }
 
+// Each run of slots of one arena under that arena's lock.
 void NH_Heap::ReturnSlots(FreeSlot* first, uint32_t count) {
-    Lock();
-    while (count-- > 0) {
-        FreeSlot* slot = first;
-        first = first->next;
-        GiveBackSlot(slot);
+    while (count > 0) {
+        NH_Heap* arena = ArenaOfSlot(first);
+        arena->Lock();
+        do {
+            FreeSlot* slot = first;
+            first = first->next;
+            arena->GiveBackSlot(slot);
+        } while (--count > 0 && ArenaOfSlot(first) == arena);
+        arena->Unlock();
     }
-    Unlock();
 }
 
 // A new slot at the current chunk's cursor; null when the platform refused
 // address space.
 FreeSlot* NH_Heap::CarveSlot(uint32_t sizeClass) {
     const bool uncached = flags_ & HeapUncached;
-    ChunkHeader* chunk = chunks_ ? chunks_ : MakeChunk();
+    ChunkHeader* chunk = chunks_ ? chunks_ : NewChunk();
     const uint32_t need = SizeClassTable[sizeClass];
     while (chunk && need > chunk->remaining) {
         if (chunk->commitEnd < chunk->reservationEnd) {
@@ -219,7 +263,7 @@ FreeSlot* NH_Heap::CarveSlot(uint32_t sizeClass) {
             chunk->remaining = Granularity() - sizeof(ChunkHeader);
         } else {
             CutTail(chunk);
-            chunk = MakeChunk();
+            chunk = NewChunk();
         }
     }
     if (!chunk)
@@ -227,6 +271,24 @@ FreeSlot* NH_Heap::CarveSlot(uint32_t sizeClass) {
     auto* slot = reinterpret_cast<FreeSlot*>(chunk->Cursor());
     chunk->remaining -= need;
     return slot;
+}
+
+// A chunk of this heap that holds blocks of its owner: a spare one, carved
+// from its start again, or a new one.
+ChunkHeader* NH_Heap::NewChunk() {
+    if (ChunkHeader* chunk = spareChunks_) {
+        spareChunks_ = chunk->next;
+        --spareChunkCount_;
+        chunk->remaining = static_cast<uint32_t>(chunk->commitEnd - chunk->FirstSlot());
+        PushFront(chunks_, chunk);
+        return chunk;
+    }
+    ChunkHeader* chunk = MakeChunk();
+    if (chunk) {
+        chunk->arena = this;
+        chunk->heap = owner_;
+    }
+    return chunk;
 }
 
 // The rest of a full chunk becomes free slots of the largest classes that
@@ -292,8 +354,8 @@ __attribute__((noinline)) void NH_Heap::FreeOtherwise(void* block) {
             return;
         NH_Heap* heap = header->heap;
         HeapCache* cache = heap->neverFree_ ? nullptr : ThreadCacheAt(heap->cacheOffset_);
-        if (!cache || !PutCachedLarge(heap, *cache, header))
-            heap->ReleaseLarge(header);
+        if (!cache || !PutCachedLarge(*cache, header))
+            ArenaOfLarge(header)->ReleaseLarge(header);
         return;
     }
     FreeSlot* slot = SlotOf(block);
@@ -302,9 +364,9 @@ __attribute__((noinline)) void NH_Heap::FreeOtherwise(void* block) {
     if (heap->neverFree_)
         return;
     if (HeapCache* cache = ThreadCacheAt(heap->cacheOffset_))
-        PutCached(heap, *cache, slot);
+        PutCached(*cache, slot);
     else
-        heap->ReleaseSlot(slot);
+        ArenaOfSlot(slot)->ReleaseSlot(slot);
 }
 
 // A slot that is already free is left alone: a second free of the same block
@@ -318,15 +380,45 @@ void NH_Heap::ReleaseSlot(FreeSlot* slot) {
     Unlock();
 }
 
-// A slot marked free goes onto its class's list; its chunk goes back to the
-// platform when that was its last live slot and it is not the current one.
+// A slot marked free goes onto its class's list; its chunk leaves the heap's
+// chunks when that was its last live slot and it is not the current one.
 void NH_Heap::GiveBackSlot(FreeSlot* slot) {
     ChunkHeader* chunk = ChunkOf(slot);
     PushFreeSlot(slot);
     if (--chunk->liveCount == 0 && chunk != chunks_) {
         ScrubChunk(chunk);
-        ReleaseChunk(chunk);
+        KeepOrReleaseChunk(chunk);
     }
+}
+
+// DefaultHeap, which serves every thread's allocations, sees its live set
+// grow and shrink by many chunks at a time; releasing each chunk that
+// empties and reserving and committing a new one page by page a moment later
+// would cost system calls and page faults on every swing. So it and each of
+// its arenas keep a bounded number of emptied chunks, committed as they are,
+// for their next new chunks; any further one goes back to the platform at
+// once, as every chunk of the other heaps does.
+bool NH_Heap::KeepsEmptySpace() const {
+    return owner_ == &DefaultHeap;
+}
+
+void NH_Heap::KeepOrReleaseChunk(ChunkHeader* chunk) {
+    if (!KeepsEmptySpace() || spareChunkCount_ >= kSpareChunks) {
+        ReleaseChunk(chunk);
+        return;
+    }
+    Unlink(chunks_, chunk);
+    chunk->next = spareChunks_;
+    spareChunks_ = chunk;
+    ++spareChunkCount_;
+}
+
+void NH_Heap::ReleaseSpareChunks() {
+    while (ChunkHeader* chunk = spareChunks_) {
+        spareChunks_ = chunk->next;
+        ReleaseChunkSpace(chunk);
+    }
+    spareChunkCount_ = 0;
 }
 
 uint32_t BlockSize(const void* block) {
@@ -344,7 +436,7 @@ void* NH_Heap::Reallocate(void* block, uint32_t size) {
         return ReallocateAligned(*this, block, size);
     if (BlockFlags(block) & kLargeBlockFlag) {
         LargeBlockHeader* header = LargeHeaderOf(block);
-        return header->heap->ResizeLarge(header, size);
+        return ArenaOfLarge(header)->ResizeLarge(header, size);
     }
     return ReallocateSlot(block, size);
 }
@@ -383,6 +475,7 @@ void* NH_Heap::GrowBy(void* block, uint32_t delta) {
 void NH_Heap::ReleaseAll() {
     Lock();
     ReleaseRegions();
+    ReleaseSpareChunks();
     allocatedLarge_ = nullptr;
     ClearFreeBlocks();
     for (FreeSlot*& head : freeSlots_)

@@ -96,21 +96,17 @@ ChunkHeader* NH_AHeap::MakeChunk() {
     chunk->commitEnd = AddressOf(base) + PageSize();
     chunk->reservationEnd = AddressOf(base) + Granularity();
     chunk->liveCount = 0;
-    chunk->unused = 0;
+    chunk->arena = nullptr;
     chunk->heap = this;
     PushFront(chunks_, chunk);
     return chunk;
 }
 
-namespace {
-
-void ReleaseChunkSpace(ChunkHeader* chunk) {
+void NH_AHeap::ReleaseChunkSpace(ChunkHeader* chunk) {
     const uintptr_t start = AddressOf(chunk);
     ReleaseSpace(chunk, static_cast<uint32_t>(chunk->commitEnd - start),
                  static_cast<uint32_t>(chunk->reservationEnd - start));
 }
-
-} // namespace
 
 void NH_AHeap::ReleaseChunk(ChunkHeader* chunk) {
     Unlink(chunks_, chunk);

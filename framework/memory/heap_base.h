@@ -62,6 +62,8 @@ protected:
 
     ChunkHeader* MakeChunk();
     void ReleaseChunk(ChunkHeader* chunk);
+    // Gives a chunk that is on no list back to the platform.
+    static void ReleaseChunkSpace(ChunkHeader* chunk);
 
     ChunkHeader* chunks_;
     uint32_t neverFree_;

@@ -12,6 +12,7 @@
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap UnusedGeneralHeap;
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap DefaultHeap;
 KV_INIT_STAGE(kv::init::Heaps) NH_Heap StringHeap;
+KV_INIT_STAGE(kv::init::Heaps) NH_Heap DefaultHeapArenas[kDefaultHeapArenas];
 
 namespace {
 

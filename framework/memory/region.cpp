@@ -119,7 +119,7 @@ void* NH_Heap::AllocateLarge(uint32_t size) {
         if (!OutOfMemory())
             return nullptr;
     }
-    header->heap = this;
+    header->heap = owner_;
     header->requested = size;
     header->zero[0] = header->zero[1] = header->zero[2] = 0;
     header->flags = kLargeBlockFlag;
@@ -160,7 +160,8 @@ LargeBlockHeader* NH_Heap::CarveBlock(LargeBlock* block, uint32_t need) {
         size = need;
     }
     SetSize(block, size, 0);
-    ++block->region->allocatedCount;
+    if (block->region->allocatedCount++ == 0)
+        --emptyRegions_;
     return &block->header;
 }
 
@@ -221,8 +222,9 @@ bool NH_Heap::MakeRegion(uint32_t need, uint32_t headroom) {
     region->commitEnd = AddressOf(base) + commit;
     region->reservationEnd = AddressOf(base) + reserve;
     region->allocatedCount = 0;
-    region->unused = 0;
+    region->arena = this;
     region->tagBeforeFirst = 0;
+    ++emptyRegions_;
     LargeBlock* block = BlockAt(AddressOf(region + 1));
     block->region = region;
     SetSize(block, commit - sizeof(RegionHeader), kFreeBlockBit);
@@ -235,14 +237,18 @@ uint32_t LargeBlockNeed(uint32_t size) {
     return blockData ? NeedFor(blockData) : 0;
 }
 
+// Each run of blocks of one arena under that arena's lock.
 void NH_Heap::ReturnLargeBlocks(LargeBlockHeader* const* headers, uint32_t count) {
-    Lock();
-    for (uint32_t i = 0; i < count; ++i) {
-        headers[i]->flags = kLargeBlockFlag;
-        Unlink(allocatedLarge_, headers[i]);
-        ReturnToRegion(LargeBlockOf(headers[i]));
+    for (uint32_t i = 0; i < count;) {
+        NH_Heap* arena = ArenaOfLarge(headers[i]);
+        arena->Lock();
+        for (; i < count && ArenaOfLarge(headers[i]) == arena; ++i) {
+            headers[i]->flags = kLargeBlockFlag;
+            Unlink(arena->allocatedLarge_, headers[i]);
+            arena->ReturnToRegion(LargeBlockOf(headers[i]));
+        }
+        arena->Unlock();
     }
-    Unlock();
 }
 
 // A block that is already free is left alone: a second free of the same
@@ -260,8 +266,7 @@ void NH_Heap::ReleaseLarge(LargeBlockHeader* header) {
 }
 
 // Merges the block with its free neighbours and puts it on the free list.
-// A region whose last block this was is released, unless it is the newest
-// and small.
+// A region whose last block this was is released, unless it is kept.
 void NH_Heap::ReturnToRegion(LargeBlock* block) {
     RegionHeader* region = block->region;
     uint32_t size = BlockBytes(block);
@@ -288,12 +293,24 @@ void NH_Heap::ReturnToRegion(LargeBlock* block) {
     if (--region->allocatedCount != 0)
         return;
     const uint32_t committed = static_cast<uint32_t>(region->commitEnd - region->Start());
-    if (region == regions_ && committed <= kSmallRegionCommit)
+    if (KeepsEmptyRegion(region, committed)) {
+        ++emptyRegions_;
         return;
+    }
     UnlinkFreeBlock(block);
     Unlink(regions_, region);
     ReleaseSpace(region, committed,
                  static_cast<uint32_t>(region->reservationEnd - region->Start()));
+}
+
+// The newest region is kept when it is small. DefaultHeap and its arenas
+// keep a few more, for the reason they keep spare chunks (heap.cpp): their
+// free blocks serve the next swing of the live set.
+bool NH_Heap::KeepsEmptyRegion(const RegionHeader* region, uint32_t committed) const {
+    if (region == regions_ && committed <= kSmallRegionCommit)
+        return true;
+    return KeepsEmptySpace() && emptyRegions_ < kKeptEmptyRegions &&
+           committed <= kLargestKeptRegion;
 }
 
 // Runs in the heap that owns the block.
@@ -402,6 +419,7 @@ void NH_Heap::SplitTail(LargeBlock* block, uint32_t need) {
 }
 
 void NH_Heap::ReleaseRegions() {
+    emptyRegions_ = 0;
     while (RegionHeader* region = regions_) {
         regions_ = region->next;
         ReleaseSpace(region, static_cast<uint32_t>(region->commitEnd - region->Start()),

@@ -16,7 +16,7 @@ struct RegionHeader {
     uintptr_t commitEnd;
     uintptr_t reservationEnd;
     uint32_t allocatedCount;
-    uint32_t unused;
+    NH_Heap* arena;          // whose lists and lock hold the region's blocks (as for a chunk)
     uint32_t tagBeforeFirst; // 0: no block lies before the first one
 
     uintptr_t Start() const { return reinterpret_cast<uintptr_t>(this); }

@@ -1,14 +1,28 @@
 #include "framework/memory/thread_cache.h"
 
 #include "framework/memory/heap.h"
+#include "framework/platform/thread_id.h"
 #include "framework/platform/virtual_memory.h"
 
 namespace {
 
 uint32_t CachingStarted;
 uint32_t FlushRequests;
+uint32_t CachesMade;
 
 NH_Heap* const kCachedHeap[kCachedHeaps] = {&DefaultHeap, &StringHeap};
+
+// The thread that started caching: the start-up thread.
+uint32_t StartupThread;
+
+// The start-up thread is bound to DefaultHeap itself, every other thread to
+// the next of the further arenas in turn, and to DefaultHeap once in a round.
+NH_Heap* ArenaForCallingThread() {
+    if (platform::CurrentThreadKey() == platform::AtomicLoad(&StartupThread))
+        return &DefaultHeap;
+    const uint32_t at = platform::AtomicAdd(&CachesMade, 1u) % (kDefaultHeapArenas + 1);
+    return at == kDefaultHeapArenas ? &DefaultHeap : &DefaultHeapArenas[at];
+}
 
 // The caches' own memory: carved from reservations of the platform's (not
 // the heaps', whose exhaustion they must not share), and kept for the next
@@ -60,10 +74,13 @@ ThreadCache* TakeEmptyCache() {
         Store.cursor += sizeof(ThreadCache);
     }
     *cache = ThreadCache{};
-    for (HeapCache& part : cache->heaps) {
+    for (uint32_t h = 0; h < kCachedHeaps; ++h) {
+        HeapCache& part = cache->heaps[h];
         for (uint32_t c = 0; c < kSizeClassCount; ++c)
             part.bins[c].limit = static_cast<uint16_t>(BinLimit(c));
+        part.arena = kCachedHeap[h];
     }
+    cache->heaps[0].arena = ArenaForCallingThread();
     return cache;
 }
 
@@ -83,12 +100,12 @@ void RemoveLarge(LargeCache& large, uint32_t at, uint32_t count) {
 
 // The oldest blocks go back until the cache is half full, in bytes and in
 // blocks.
-void SpillLarge(NH_Heap* heap, LargeCache& large) {
+void SpillLarge(LargeCache& large) {
     uint32_t spilled = 0;
     while (spilled < large.count &&
            (large.count - spilled > LargeCache::kBlocks / 2 || large.bytes > kLargeCacheBytes / 2))
         large.bytes -= large.sizes[spilled++];
-    heap->ReturnLargeBlocks(large.blocks, spilled);
+    NH_Heap::ReturnLargeBlocks(large.blocks, spilled);
     RemoveLarge(large, 0, spilled);
 }
 
@@ -97,7 +114,7 @@ bool ReturnHeldSlots(ThreadCache* cache) {
     for (uint32_t h = 0; h < kCachedHeaps; ++h) {
         HeapCache& part = cache->heaps[h];
         if (part.large.count) {
-            kCachedHeap[h]->ReturnLargeBlocks(part.large.blocks, part.large.count);
+            NH_Heap::ReturnLargeBlocks(part.large.blocks, part.large.count);
             part.large.count = 0;
             part.large.bytes = 0;
             held = true;
@@ -110,7 +127,7 @@ bool ReturnHeldSlots(ThreadCache* cache) {
             const uint32_t count = bin.count;
             bin.head = nullptr;
             bin.count = 0;
-            kCachedHeap[h]->ReturnSlots(first, count);
+            NH_Heap::ReturnSlots(first, count);
             held = true;
         }
     }
@@ -168,7 +185,7 @@ void* TakeCachedLarge(HeapCache& cache, uint32_t size) {
 // The last allocated block of a region goes straight back, so that a cache
 // does not keep a region that has otherwise emptied; the count is read
 // without the heap's lock, as a hint.
-bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header) {
+bool PutCachedLarge(HeapCache& cache, LargeBlockHeader* header) {
     const LargeBlock* block = LargeBlockOf(header);
     const uint32_t size = BlockBytes(block);
     if (size > kLargestCachedBlock || platform::AtomicLoad(&block->region->allocatedCount) <= 1)
@@ -179,7 +196,7 @@ bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header) {
     large.sizes[large.count++] = size;
     large.bytes += size;
     if (large.count == LargeCache::kBlocks || large.bytes > kLargeCacheBytes) {
-        SpillLarge(heap, large);
+        SpillLarge(large);
         AnswerCacheFlushRequest();
     }
     return true;
@@ -210,5 +227,8 @@ void StartThreadCaching() {
         return;
     for (uint32_t h = 0; h < kCachedHeaps; ++h)
         kCachedHeap[h]->UseThreadCache(CacheOffsetOf(h));
+    for (NH_Heap& arena : DefaultHeapArenas)
+        arena.ServeAsArenaOf(DefaultHeap);
+    platform::AtomicStore(&StartupThread, platform::CurrentThreadKey());
     platform::AtomicStore(&CachingStarted, 1u);
 }

@@ -7,16 +7,25 @@
 //
 // The design is that of a thread cache over shared heaps, not of per-thread
 // heaps: a slot always belongs to the heap that carved it (its chunk's owning
-// heap) and merely sits in whichever thread's cache freed it last. A thread
-// that frees a block another thread allocated puts it in its own cache, and
-// any cache gives it back to the owning heap under that heap's lock. So no
-// thread ever writes to another thread's cache, no list is shared without a
-// lock, and a cross-thread free is as cheap as a local one; the price is that
-// blocks drift between threads, which the batches under the heap's lock even
-// out. (Per-page free lists with delayed remote frees would let a page's
-// owner reuse its own blocks first, at the price of a locked instruction on
-// every remote free and of slots that belong to a thread rather than a heap,
-// which the chunk layout of the heaps has no room for.)
+// heap, and within DefaultHeap the arena its chunk names) and merely sits in
+// whichever thread's cache freed it last. A thread that frees a block another
+// thread allocated puts it in its own cache, and any cache gives it back to
+// the carving arena under that arena's lock. So no thread ever writes to
+// another thread's cache, no list is shared without a lock, and a
+// cross-thread free is as cheap as a local one; the price is that blocks
+// drift between threads, which the batches under the arenas' locks even out.
+// (Per-page free lists with delayed remote frees would let a page's owner
+// reuse its own blocks first, at the price of a locked instruction on every
+// remote free and of slots that belong to a thread rather than a heap, which
+// the chunk layout of the heaps has no room for.)
+//
+// One lock per heap would still make every thread's misses queue on it: a
+// thread that grows or shrinks its live set misses its cache on nearly every
+// operation. So DefaultHeap's part of each cache is bound to one of the
+// heap's arenas (heap.h), in turn as caches are made, and threads that run at
+// once refill from and carve in different arenas, as per-thread arenas do in
+// the allocators built for threads. StringHeap, which serves the framework's
+// own strings and objects, has no arenas.
 //
 // While a slot is in a cache its flag byte has the free bit, so that a second
 // free of the block changes nothing, and its chunk counts it as live: the
@@ -61,6 +70,7 @@ struct LargeCache {
 struct HeapCache {
     SlotBin bins[kSizeClassCount];
     LargeCache large;
+    NH_Heap* arena; // where the bins refill from and new large blocks come from
 };
 
 // The flag byte's bit for a large block that sits in a cache.
@@ -77,7 +87,9 @@ constexpr uintptr_t kNoCacheYet = 0;
 constexpr uintptr_t kCacheRetired = 1; // the thread has ended, or its cache is being made
 constexpr uintptr_t kLastMarker = kCacheRetired;
 
-struct ThreadCache {
+// Whole cache lines, so that one thread's cache shares none with the next
+// one in the store.
+struct alignas(64) ThreadCache {
     uint32_t flushesSeen; // the flush requests this cache has answered
     HeapCache heaps[kCachedHeaps];
     NH_Heap* currentHeap; // the thread's current heap once it has asked (CurrentHeap)
@@ -139,7 +151,7 @@ inline uint32_t BinLimit(uint32_t sizeClass) {
 void* TakeCachedLarge(HeapCache& cache, uint32_t size);
 // Caches a large block of `heap` that is being freed; false when it goes
 // straight back to its region instead (too large, or its region's last).
-bool PutCachedLarge(NH_Heap* heap, HeapCache& cache, LargeBlockHeader* header);
+bool PutCachedLarge(HeapCache& cache, LargeBlockHeader* header);
 
 // Gives everything the calling thread's cache holds back to the heaps; true
 // when it held anything.

@@ -19,12 +19,24 @@
 
 namespace {
 
-// A block in the calling thread's cache is freed: the cache goes back first.
-bool AllocatedInDefaultHeap(const void* block) {
-    ReturnThreadCache();
-    for (const LargeBlockHeader* header = DefaultHeap.AllocatedLargeBlocks(); header;
+bool OnAllocatedList(const NH_Heap& heap, const void* block) {
+    for (const LargeBlockHeader* header = heap.AllocatedLargeBlocks(); header;
          header = header->next) {
         if (header + 1 == block)
+            return true;
+    }
+    return false;
+}
+
+// A block in the calling thread's cache is freed: the cache goes back first.
+// The calling thread's cache may hand out a large block that one of
+// DefaultHeap's arenas carved.
+bool AllocatedInDefaultHeap(const void* block) {
+    ReturnThreadCache();
+    if (OnAllocatedList(DefaultHeap, block))
+        return true;
+    for (const NH_Heap& arena : DefaultHeapArenas) {
+        if (OnAllocatedList(arena, block))
             return true;
     }
     return false;
