@@ -1,6 +1,7 @@
 #include "framework/patterns/compiled_pattern.h"
 
 #include "framework/memory/block.h"
+#include "framework/patterns/thread_pattern_references.h"
 
 #include <cstdlib>
 #include <new>
@@ -80,11 +81,25 @@ void PatternHandle::MakeUnique() {
     pattern_ = copy;
 }
 
+void PatternHandle::Adopt(CompiledPattern* counted) {
+    ReleasePattern(*this);
+    pattern_ = counted;
+}
+
 void ReleasePattern(PatternHandle& handle) {
     CompiledPattern* pattern = handle.pattern_;
     handle.pattern_ = nullptr;
-    if (pattern && pattern->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (pattern && !KeepThreadReference(pattern))
+        DropReferences(pattern, 1);
+}
+
+void DropReferences(CompiledPattern* pattern, int32_t count) {
+    if (pattern->refCount.fetch_sub(count, std::memory_order_acq_rel) == count) {
         pattern->FreeProgram();
         delete pattern;
     }
+}
+
+int32_t HandleReferences(const CompiledPattern& pattern) {
+    return pattern.refCount.load(std::memory_order_acquire) - ThreadReferencesHeld(pattern);
 }

@@ -49,7 +49,9 @@ struct CompiledPattern {
     uint8_t caseSensitive = 1;
     uint8_t valid = 0;
     // Changed under the cache lock by compilation and without it by releases
-    // on other threads, so the count is kept with atomic operations.
+    // on other threads, so the count is kept with atomic operations. It
+    // includes the references that threads hold in advance on the pattern
+    // of their last cache hit (thread_pattern_references.h).
     std::atomic<int32_t> refCount{1};
     // Derived from the program when it can be: a faster way to the same
     // answers as the simulation (see PatternAutomaton).
@@ -82,6 +84,10 @@ public:
     // handle is null, a copy when its pattern is shared.
     void MakeUnique();
 
+    // Releases the handle's pattern and takes over a reference to `counted`
+    // that is already counted.
+    void Adopt(CompiledPattern* counted);
+
 private:
     friend void ReleasePattern(PatternHandle& handle);
     CompiledPattern* pattern_ = nullptr;
@@ -90,3 +96,10 @@ private:
 // Drops the handle's reference (the pattern dies with its last one); the
 // handle becomes null.
 void ReleasePattern(PatternHandle& handle);
+
+// Drops `count` references to `pattern`; it dies with its last one.
+void DropReferences(CompiledPattern* pattern, int32_t count);
+
+// The references that handles and cache slots hold on `pattern`: its count
+// without those this thread holds in advance.
+int32_t HandleReferences(const CompiledPattern& pattern);
