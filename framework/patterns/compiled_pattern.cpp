@@ -81,11 +81,6 @@ void PatternHandle::MakeUnique() {
     pattern_ = copy;
 }
 
-void PatternHandle::Adopt(CompiledPattern* counted) {
-    ReleasePattern(*this);
-    pattern_ = counted;
-}
-
 void ReleasePattern(PatternHandle& handle) {
     CompiledPattern* pattern = handle.pattern_;
     handle.pattern_ = nullptr;

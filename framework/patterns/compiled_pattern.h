@@ -86,7 +86,7 @@ public:
 
     // Releases the handle's pattern and takes over a reference to `counted`
     // that is already counted.
-    void Adopt(CompiledPattern* counted);
+    inline void Adopt(CompiledPattern* counted);
 
 private:
     friend void ReleasePattern(PatternHandle& handle);
@@ -96,6 +96,12 @@ private:
 // Drops the handle's reference (the pattern dies with its last one); the
 // handle becomes null.
 void ReleasePattern(PatternHandle& handle);
+
+inline void PatternHandle::Adopt(CompiledPattern* counted) {
+    if (pattern_)
+        ReleasePattern(*this);
+    pattern_ = counted;
+}
 
 // Drops `count` references to `pattern`; it dies with its last one.
 void DropReferences(CompiledPattern* pattern, int32_t count);

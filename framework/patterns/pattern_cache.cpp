@@ -151,6 +151,27 @@ void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive
         pattern.automaton = PatternAutomaton::Build(pattern);
 }
 
+// A lookup under the lock, and a compilation on a miss.
+__attribute__((noinline)) void CompileThroughCache(PatternHandle& handle, const WideChar* text,
+                                                   bool caseSensitive,
+                                                   const SpecialCharacters& special) {
+    CacheLocked locked;
+    PatternCache& cache = Cache();
+    int32_t hit = FindCached(cache, text, caseSensitive, special);
+    if (hit >= 0) {
+        if (hit > 0)
+            MoveToFront(cache, hit);
+        RememberFront(cache, hit > 0);
+        handle = cache.slots[0];
+        return;
+    }
+    CompileInto(handle, text, caseSensitive);
+    if (handle->valid) {
+        Insert(cache, handle);
+        RememberFront(cache, true);
+    }
+}
+
 } // namespace
 
 PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool caseSensitive) {
@@ -161,30 +182,9 @@ PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool 
     ThreadPatternEntry* entry = ThreadEntry();
     CompiledPattern* last =
         ThreadLastHit(entry, gGeneration.load(std::memory_order_acquire), special);
-    if (last && last->caseSensitive == caseSensitive && SameText(last->source, text)) {
+    if (last && last->caseSensitive == caseSensitive && SameText(last->source, text))
         ShareThreadLastHit(*entry, handle);
-        return handle;
-    }
-    CacheLocked locked;
-    PatternCache& cache = Cache();
-    int32_t hit = FindCached(cache, text, caseSensitive, special);
-    if (hit >= 0) {
-        if (hit > 0)
-            MoveToFront(cache, hit);
-        RememberFront(cache, hit > 0);
-        handle = cache.slots[0];
-        return handle;
-    }
-    CompileInto(handle, text, caseSensitive);
-    if (handle->valid) {
-        Insert(cache, handle);
-        RememberFront(cache, true);
-    }
-    return handle;
-}
-
-PatternHandle CompilePattern(const WideChar* text, bool caseSensitive) {
-    PatternHandle handle;
-    CompilePattern(handle, text, caseSensitive);
+    else
+        CompileThroughCache(handle, text, caseSensitive, special);
     return handle;
 }

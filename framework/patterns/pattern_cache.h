@@ -21,4 +21,8 @@ extern TMultithreadedObject PatternCacheLock;
 PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool caseSensitive);
 
 // The same into a new handle.
-PatternHandle CompilePattern(const WideChar* text, bool caseSensitive);
+inline PatternHandle CompilePattern(const WideChar* text, bool caseSensitive) {
+    PatternHandle handle;
+    CompilePattern(handle, text, caseSensitive);
+    return handle;
+}

@@ -49,13 +49,18 @@ void SetFastThreadValue(void* value);
 // while there is none.
 extern uint32_t FastThreadSlotIndex;
 
-inline void* FastThreadValue() {
-    const uint32_t index = FastThreadSlotIndex;
+// The calling thread's value of thread block slot `index` (null from 64 on):
+// one load through the segment of the thread block.
+inline void* ThreadBlockSlotValue(uint32_t index) {
     if (index >= 64)
         return nullptr;
     void* value;
     asm("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(index));
     return value;
+}
+
+inline void* FastThreadValue() {
+    return ThreadBlockSlotValue(FastThreadSlotIndex);
 }
 #else
 // The executable's own thread-local word: one load through the thread
@@ -85,11 +90,7 @@ void SetCleanedThreadValue(uint32_t slot, void* value);
 #if defined(_WIN32)
 // Cleaned slots are thread block slots below 64, read like the fast slot.
 inline void* CleanedThreadValue(uint32_t slot) {
-    if (slot >= 64)
-        return nullptr;
-    void* value;
-    asm("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(slot));
-    return value;
+    return ThreadBlockSlotValue(slot);
 }
 #else
 // The executable's own thread-local words, one per cleaned slot.
