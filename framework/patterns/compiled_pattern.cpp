@@ -47,10 +47,6 @@ PatternHandle::PatternHandle(const PatternHandle& other) : pattern_(other.patter
     AddReference(pattern_);
 }
 
-PatternHandle::~PatternHandle() {
-    ReleasePattern(*this);
-}
-
 PatternHandle& PatternHandle::operator=(const PatternHandle& other) {
     if (pattern_ != other.pattern_) {
         AddReference(other.pattern_);

@@ -70,7 +70,7 @@ public:
     PatternHandle(PatternHandle&& other) noexcept : pattern_(other.pattern_) {
         other.pattern_ = nullptr;
     }
-    ~PatternHandle();
+    inline ~PatternHandle();
 
     // Releases the old pattern (unless it is the same) and shares the new one.
     PatternHandle& operator=(const PatternHandle& other);
@@ -96,6 +96,11 @@ private:
 // Drops the handle's reference (the pattern dies with its last one); the
 // handle becomes null.
 void ReleasePattern(PatternHandle& handle);
+
+inline PatternHandle::~PatternHandle() {
+    if (pattern_)
+        ReleasePattern(*this);
+}
 
 inline void PatternHandle::Adopt(CompiledPattern* counted) {
     if (pattern_)

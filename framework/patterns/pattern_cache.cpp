@@ -1,5 +1,6 @@
 #include "framework/patterns/pattern_cache.h"
 
+#include "framework/patterns/pattern_cache_key.h"
 #include "framework/patterns/pattern_compiler.h"
 #include "framework/patterns/thread_pattern_references.h"
 
@@ -53,60 +54,12 @@ PatternCache& Cache() {
     return *gCache;
 }
 
-// The smallest page of memory on both platforms: a read that stays in the
-// page of a readable byte cannot fault.
-constexpr uintptr_t kPageSize = 4096;
-
-bool WithinPageOf(const WideChar* text, int32_t characters) {
-    return (reinterpret_cast<uintptr_t>(text) & (kPageSize - 1)) +
-               static_cast<uintptr_t>(characters) * sizeof(WideChar) <=
-           kPageSize;
-}
-
-// Two characters per load, without a branch between them.
-typedef uint32_t __attribute__((may_alias, aligned(alignof(WideChar)))) CharacterPair;
-
-// Whether the first `count` characters are equal, eight at a time. The
-// reads of `text` may run on past a shorter key's terminator (the key then
-// differs at its terminator all the same), which the caller keeps within the
-// page of the key's first character; they are left out of the address
-// checks, which would take them for reads past the key.
-__attribute__((no_sanitize_address)) bool SameByPairs(const WideChar* cached, const WideChar* text,
-                                                      int32_t count) {
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const CharacterPair* a = reinterpret_cast<const CharacterPair*>(cached + i);
-        const CharacterPair* b = reinterpret_cast<const CharacterPair*>(text + i);
-        if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) != 0)
-            return false;
-    }
-    for (; i < count; ++i)
-        if (cached[i] != text[i])
-            return false;
-    return true;
-}
-
-// The cached text holds no zero, so a shorter key differs at its
-// terminator: comparing the cached text with its terminator decides. Near
-// the end of the key's page each character of the key is read only after
-// those before it matched, so nothing past its terminator is.
-bool SameText(const TString<WideChar>& source, const WideChar* text) {
-    const WideChar* cached = source.Text();
-    const int32_t count = source.Length() + 1;
-    if (WithinPageOf(text, count))
-        return SameByPairs(cached, text, count);
-    for (int32_t i = 0; i < count; ++i)
-        if (cached[i] != text[i])
-            return false;
-    return true;
-}
-
 // The flag first, then the text, whose first characters tell most misses
 // apart, and the table last.
 bool Matches(const CompiledPattern& pattern, const WideChar* text, bool caseSensitive,
              const SpecialCharacters& special) {
-    return pattern.caseSensitive == caseSensitive && SameText(pattern.source, text) &&
-           pattern.special == special;
+    return pattern.caseSensitive == caseSensitive &&
+           SameSourceText(SourceTextOf(pattern.source), text) && pattern.special == special;
 }
 
 // Moves the slot at `index` to slot 0; the slots before it move up by one.
@@ -182,7 +135,7 @@ PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool 
     ThreadPatternEntry* entry = ThreadEntry();
     CompiledPattern* last =
         ThreadLastHit(entry, gGeneration.load(std::memory_order_acquire), special);
-    if (last && last->caseSensitive == caseSensitive && SameText(last->source, text))
+    if (last && entry->caseSensitive == caseSensitive && SameSourceText(entry->source, text))
         ShareThreadLastHit(*entry, handle);
     else
         CompileThroughCache(handle, text, caseSensitive, special);

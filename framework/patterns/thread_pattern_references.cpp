@@ -8,12 +8,12 @@ constexpr int32_t kReferencesInAdvance = 64;
 // Stands in a thread's slot once the thread has given its references back
 // for good: the thread's later compilations take the lock and remember
 // nothing.
-ThreadPatternEntry gGivenUp = {nullptr, 0, 0, false};
+ThreadPatternEntry gGivenUp = {};
 
 void GiveBack(ThreadPatternEntry& entry) {
     if (entry.pattern)
         DropReferences(entry.pattern, entry.held);
-    entry = {nullptr, 0, 0, false};
+    entry = {};
 }
 
 void GiveUp(void* value) {
@@ -39,7 +39,7 @@ ThreadPatternEntry* EntryToRemember() {
     if (entry == &gGivenUp)
         return nullptr;
     if (!entry) {
-        entry = new ThreadPatternEntry{nullptr, 0, 0, false};
+        entry = new ThreadPatternEntry{};
         platform::SetCleanedThreadValue(ThreadPatternSlot, entry);
     }
     return entry;
@@ -48,6 +48,10 @@ ThreadPatternEntry* EntryToRemember() {
 } // namespace
 
 uint32_t ThreadPatternSlot = platform::kNoThreadSlot;
+
+bool HasSpecialCharacters(const CompiledPattern& pattern, const SpecialCharacters& special) {
+    return pattern.special == special;
+}
 
 void RefillThreadReferences(ThreadPatternEntry& entry) {
     entry.pattern->refCount.fetch_add(kReferencesInAdvance, std::memory_order_relaxed);
@@ -64,6 +68,8 @@ void RememberThreadLastHit(CompiledPattern* pattern, uint32_t generation) {
         entry->pattern = pattern;
         entry->held = kReferencesInAdvance;
         entry->defaultTable = pattern->special == kDefaultSpecialCharacters;
+        entry->caseSensitive = pattern->caseSensitive != 0;
+        entry->source = SourceTextOf(pattern->source);
     }
     entry->generation = generation;
 }

@@ -11,6 +11,7 @@
 // thread ends. The few steps of a hit and a release are inline.
 
 #include "framework/patterns/compiled_pattern.h"
+#include "framework/patterns/pattern_cache_key.h"
 #include "framework/platform/atomic.h"
 #include "framework/platform/thread_local.h"
 
@@ -19,8 +20,10 @@
 struct ThreadPatternEntry {
     CompiledPattern* pattern;
     uint32_t generation;
-    int32_t held;      // references held in advance; at least 1 while pattern is set
-    bool defaultTable; // the pattern has the default special characters
+    int32_t held;       // references held in advance; at least 1 while pattern is set
+    bool defaultTable;  // the pattern has the default special characters
+    bool caseSensitive; // the pattern's flag
+    SourceText source;  // the pattern's text
 };
 
 // The cleaned thread slot of the entries; kNoThreadSlot until the first
@@ -33,6 +36,10 @@ inline ThreadPatternEntry* ThreadEntry() {
         platform::CleanedThreadValue(platform::AtomicLoad(&ThreadPatternSlot)));
 }
 
+// Whether `pattern` has the special characters `special`; apart from the
+// hit path, where the default table is told by the entry's flag.
+bool HasSpecialCharacters(const CompiledPattern& pattern, const SpecialCharacters& special);
+
 // The thread's pattern when it was remembered at `generation` and has the
 // special characters `special`, or null.
 inline CompiledPattern* ThreadLastHit(const ThreadPatternEntry* entry, uint32_t generation,
@@ -41,7 +48,7 @@ inline CompiledPattern* ThreadLastHit(const ThreadPatternEntry* entry, uint32_t 
         return nullptr;
     const bool sameTable = &special == &kDefaultSpecialCharacters
                                ? entry->defaultTable
-                               : entry->pattern->special == special;
+                               : HasSpecialCharacters(*entry->pattern, special);
     return sameTable ? entry->pattern : nullptr;
 }
 
