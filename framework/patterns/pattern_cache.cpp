@@ -28,13 +28,9 @@ struct PatternCache {
 
 PatternCache* gCache = nullptr;
 
-// Grows under the lock with every change of the slots: a thread's pattern
-// remembered at the current generation is still in slot 0.
-std::atomic<uint32_t> gGeneration{0};
-
 uint32_t NextGeneration() {
-    const uint32_t next = gGeneration.load(std::memory_order_relaxed) + 1;
-    gGeneration.store(next, std::memory_order_release);
+    const uint32_t next = PatternCacheGeneration.load(std::memory_order_relaxed) + 1;
+    PatternCacheGeneration.store(next, std::memory_order_release);
     return next;
 }
 
@@ -89,7 +85,7 @@ void Insert(PatternCache& cache, const PatternHandle& handle) {
 // the thread's.
 void RememberFront(const PatternCache& cache, bool changed) {
     const uint32_t generation =
-        changed ? NextGeneration() : gGeneration.load(std::memory_order_relaxed);
+        changed ? NextGeneration() : PatternCacheGeneration.load(std::memory_order_relaxed);
     RememberThreadLastHit(cache.slots[0].Get(), generation);
 }
 
@@ -104,10 +100,15 @@ void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive
         pattern.automaton = PatternAutomaton::Build(pattern);
 }
 
-// A lookup under the lock, and a compilation on a miss.
-__attribute__((noinline)) void CompileThroughCache(PatternHandle& handle, const WideChar* text,
-                                                   bool caseSensitive,
-                                                   const SpecialCharacters& special) {
+} // namespace
+
+std::atomic<uint32_t> PatternCacheGeneration{0};
+
+void CompileThroughCache(PatternHandle& handle, const WideChar* text, bool caseSensitive,
+                         const SpecialCharacters& special) {
+    static const WideChar kEmpty[] = {0};
+    if (!text)
+        text = kEmpty;
     CacheLocked locked;
     PatternCache& cache = Cache();
     int32_t hit = FindCached(cache, text, caseSensitive, special);
@@ -123,21 +124,4 @@ __attribute__((noinline)) void CompileThroughCache(PatternHandle& handle, const 
         Insert(cache, handle);
         RememberFront(cache, true);
     }
-}
-
-} // namespace
-
-PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool caseSensitive) {
-    static const WideChar kEmpty[] = {0};
-    if (!text)
-        text = kEmpty;
-    const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
-    ThreadPatternEntry* entry = ThreadEntry();
-    CompiledPattern* last =
-        ThreadLastHit(entry, gGeneration.load(std::memory_order_acquire), special);
-    if (last && entry->caseSensitive == caseSensitive && SameSourceText(entry->source, text))
-        ShareThreadLastHit(*entry, handle);
-    else
-        CompileThroughCache(handle, text, caseSensitive, special);
-    return handle;
 }
