@@ -77,13 +77,6 @@ void PatternHandle::MakeUnique() {
     pattern_ = copy;
 }
 
-void ReleasePattern(PatternHandle& handle) {
-    CompiledPattern* pattern = handle.pattern_;
-    handle.pattern_ = nullptr;
-    if (pattern && !KeepThreadReference(pattern))
-        DropReferences(pattern, 1);
-}
-
 void DropReferences(CompiledPattern* pattern, int32_t count) {
     if (pattern->refCount.fetch_sub(count, std::memory_order_acq_rel) == count) {
         pattern->FreeProgram();

@@ -6,6 +6,7 @@
 
 #include "framework/patterns/pattern_automaton.h"
 #include "framework/patterns/special_characters.h"
+#include "framework/patterns/thread_pattern_references_entry.h"
 #include "framework/strings/tstring.h"
 
 #include <atomic>
@@ -89,13 +90,22 @@ public:
     inline void Adopt(CompiledPattern* counted);
 
 private:
-    friend void ReleasePattern(PatternHandle& handle);
+    friend inline void ReleasePattern(PatternHandle& handle);
     CompiledPattern* pattern_ = nullptr;
 };
 
+// Drops `count` references to `pattern`; it dies with its last one.
+void DropReferences(CompiledPattern* pattern, int32_t count);
+
 // Drops the handle's reference (the pattern dies with its last one); the
-// handle becomes null.
-void ReleasePattern(PatternHandle& handle);
+// handle becomes null. A reference to the pattern of the thread's remembered
+// hit goes back to the thread's entry.
+inline void ReleasePattern(PatternHandle& handle) {
+    CompiledPattern* pattern = handle.pattern_;
+    handle.pattern_ = nullptr;
+    if (pattern && !KeepThreadReference(pattern))
+        DropReferences(pattern, 1);
+}
 
 inline PatternHandle::~PatternHandle() {
     if (pattern_)
@@ -107,9 +117,6 @@ inline void PatternHandle::Adopt(CompiledPattern* counted) {
         ReleasePattern(*this);
     pattern_ = counted;
 }
-
-// Drops `count` references to `pattern`; it dies with its last one.
-void DropReferences(CompiledPattern* pattern, int32_t count);
 
 // The references that handles and cache slots hold on `pattern`: its count
 // without those this thread holds in advance.

@@ -11,30 +11,9 @@
 // thread ends. The few steps of a hit and a release are inline.
 
 #include "framework/patterns/compiled_pattern.h"
-#include "framework/patterns/pattern_cache_key.h"
-#include "framework/platform/atomic.h"
-#include "framework/platform/thread_local.h"
+#include "framework/patterns/thread_pattern_references_entry.h"
 
 #include <cstdint>
-
-struct ThreadPatternEntry {
-    CompiledPattern* pattern;
-    uint32_t generation;
-    int32_t held;       // references held in advance; at least 1 while pattern is set
-    bool defaultTable;  // the pattern has the default special characters
-    bool caseSensitive; // the pattern's flag
-    SourceText source;  // the pattern's text
-};
-
-// The cleaned thread slot of the entries; kNoThreadSlot until the first
-// pattern is remembered.
-extern uint32_t ThreadPatternSlot;
-
-// The calling thread's entry, or null.
-inline ThreadPatternEntry* ThreadEntry() {
-    return static_cast<ThreadPatternEntry*>(
-        platform::CleanedThreadValue(platform::AtomicLoad(&ThreadPatternSlot)));
-}
 
 // Whether `pattern` has the special characters `special`; apart from the
 // hit path, where the default table is told by the entry's flag.
@@ -69,16 +48,6 @@ inline void ShareThreadLastHit(ThreadPatternEntry& entry, PatternHandle& handle)
 // Remembers `pattern` (in slot 0 of the cache at `generation`) for the
 // thread. Under the cache lock.
 void RememberThreadLastHit(CompiledPattern* pattern, uint32_t generation);
-
-// Keeps a reference to `pattern` that is being released when it is the
-// thread's pattern; false otherwise.
-inline bool KeepThreadReference(CompiledPattern* pattern) {
-    ThreadPatternEntry* entry = ThreadEntry();
-    if (!entry || entry->pattern != pattern)
-        return false;
-    ++entry->held;
-    return true;
-}
 
 // The references the thread holds in advance on `pattern`.
 int32_t ThreadReferencesHeld(const CompiledPattern& pattern);
