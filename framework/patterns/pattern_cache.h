@@ -15,14 +15,6 @@ constexpr int32_t kPatternCacheSlots = 16;
 // any heap lock. Built at start-up, deleted at exit.
 extern TMultithreadedObject PatternCacheLock;
 
-// Points `handle` at a compiled pattern for the zero-terminated `text`: the
-// cached one with the same text, flag and special characters (those of the
-// handle's current pattern, or the default ones), or a newly compiled one.
-// The handle is never null afterwards; the pattern's valid flag tells whether
-// the text compiled. Only valid patterns are cached.
-inline PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text,
-                                     bool caseSensitive);
-
 // Grows under the lock with every change of the cache's slots: a thread's
 // pattern remembered at the current generation is still in slot 0, where a
 // hit would change nothing, and CompilePattern answers it inline.
@@ -33,6 +25,11 @@ extern std::atomic<uint32_t> PatternCacheGeneration;
 void CompileThroughCache(PatternHandle& handle, const WideChar* text, bool caseSensitive,
                          const SpecialCharacters& special);
 
+// Points `handle` at a compiled pattern for the zero-terminated `text`: the
+// cached one with the same text, flag and special characters (those of the
+// handle's current pattern, or the default ones), or a newly compiled one.
+// The handle is never null afterwards; the pattern's valid flag tells whether
+// the text compiled. Only valid patterns are cached.
 inline PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text,
                                      bool caseSensitive) {
     const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;

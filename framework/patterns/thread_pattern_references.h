@@ -31,7 +31,7 @@ inline CompiledPattern* ThreadLastHit(const ThreadPatternEntry* entry, uint32_t 
     return sameTable ? entry->pattern : nullptr;
 }
 
-// Takes kReferencesInAdvance more references for `entry`.
+// Takes another batch of references in advance for `entry`.
 void RefillThreadReferences(ThreadPatternEntry& entry);
 
 // Points `handle` at the pattern of the thread's `entry` with one of the

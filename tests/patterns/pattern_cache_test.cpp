@@ -1,11 +1,13 @@
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_matcher.h"
 #include "framework/patterns/thread_pattern_references.h"
+#include "framework/platform/virtual_memory.h"
 
 #include "wide_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,62 @@ TEST(PatternCache, EndedThreadsLeaveOnlyTheHandlesReferences) {
     for (int i = 1; i <= kPatternCacheSlots; ++i)
         CompilePattern(Numbered("cache-held-", i).c_str(), true);
     EXPECT_EQ(watched->refCount.load(), 1);
+}
+
+// A key text at the very end of readable memory: wherever it ends, the
+// comparison with a longer cached text reads nothing past it.
+class KeyAtTheEndOfMemory {
+public:
+    KeyAtTheEndOfMemory() {
+        const platform::MemoryGeometry geometry = platform::QueryMemoryGeometry();
+        reserved_ = geometry.granularity;
+        page_ = geometry.pageSize;
+        base_ = static_cast<char*>(platform::ReserveAddressSpace(reserved_, false));
+        if (base_ && !platform::CommitAddressSpace(base_, page_, false)) {
+            platform::ReleaseAddressSpace(base_, 0, reserved_);
+            base_ = nullptr;
+        }
+    }
+    ~KeyAtTheEndOfMemory() {
+        if (base_)
+            platform::ReleaseAddressSpace(base_, page_, reserved_);
+    }
+    bool Made() const { return base_ != nullptr; }
+    // `text` copied so that its terminator is the last character of the page.
+    const WideChar* Place(const WideText& text) {
+        WideChar* key = reinterpret_cast<WideChar*>(base_ + page_) - (text.size() + 1);
+        std::memcpy(key, text.c_str(), (text.size() + 1) * sizeof(WideChar));
+        return key;
+    }
+
+private:
+    char* base_ = nullptr;
+    uint32_t page_ = 0;
+    uint32_t reserved_ = 0;
+};
+
+TEST(PatternCache, ComparesKeysAtTheEndOfMemoryWithoutReadingPastThem) {
+    KeyAtTheEndOfMemory memory;
+    ASSERT_TRUE(memory.Made());
+    const WideText cachedText = Widen("cache-page-[a-z]+-with-a-longer-text-than-the-keys");
+    PatternHandle cached = CompilePattern(cachedText.c_str(), true);
+    struct Case {
+        WideText key;
+        bool same;
+    };
+    const Case cases[] = {
+        {Widen("c"), false},
+        {Widen("cache-page-"), false},
+        {cachedText.substr(0, cachedText.size() - 1), false},
+        {cachedText.substr(0, cachedText.size() - 1) + WideChar('z'), false},
+        {cachedText + WideChar('s'), false},
+        {cachedText, true},
+    };
+    for (const Case& c : cases) {
+        CompilePattern(cachedText.c_str(), true); // the thread's last hit again
+        PatternHandle handle = CompilePattern(memory.Place(c.key), true);
+        EXPECT_EQ(handle.Get() == cached.Get(), c.same) << c.key.size();
+    }
 }
 
 } // namespace

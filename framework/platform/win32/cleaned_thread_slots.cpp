@@ -18,7 +18,8 @@ uint32_t CleanedSlotsClaimed;
 
 // Run by the system loader on every thread that ends, through the
 // executable's TLS directory, while the thread block still holds the slots;
-// sorted before the fast slot's callback, so the heaps still serve the hooks.
+// sorted before the fast slot's callback, so that what the hooks free still
+// goes to the thread's heap caches.
 void NTAPI AtCleanedThreadDetach(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_DETACH)
         return;
