@@ -49,18 +49,13 @@ void SetFastThreadValue(void* value);
 // while there is none.
 extern uint32_t FastThreadSlotIndex;
 
-// The calling thread's value of thread block slot `index` (null from 64 on):
-// one load through the segment of the thread block.
-inline void* ThreadBlockSlotValue(uint32_t index) {
+inline void* FastThreadValue() {
+    const uint32_t index = FastThreadSlotIndex;
     if (index >= 64)
         return nullptr;
     void* value;
     asm("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(index));
     return value;
-}
-
-inline void* FastThreadValue() {
-    return ThreadBlockSlotValue(FastThreadSlotIndex);
 }
 #else
 // The executable's own thread-local word: one load through the thread
@@ -88,9 +83,14 @@ uint32_t AllocateCleanedThreadSlot(ThreadEndHook atThreadEnd);
 void SetCleanedThreadValue(uint32_t slot, void* value);
 
 #if defined(_WIN32)
-// Cleaned slots are thread block slots below 64, read like the fast slot.
+// Cleaned slots are thread block slots below 64, read like the fast slot
+// through the segment of the thread block; afresh at every call, since the
+// thread's own stores to the slot go through a call the read cannot see.
 inline void* CleanedThreadValue(uint32_t slot) {
-    return ThreadBlockSlotValue(slot);
+    void* value = nullptr;
+    if (slot < 64)
+        asm volatile("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(slot));
+    return value;
 }
 #else
 // The executable's own thread-local words, one per cleaned slot.
