@@ -1,6 +1,7 @@
 #include "framework/patterns/compiled_pattern.h"
 
 #include "framework/memory/block.h"
+#include "framework/patterns/thread_pattern_references.h"
 
 #include <cstdlib>
 #include <new>
@@ -46,10 +47,6 @@ PatternHandle::PatternHandle(const PatternHandle& other) : pattern_(other.patter
     AddReference(pattern_);
 }
 
-PatternHandle::~PatternHandle() {
-    ReleasePattern(*this);
-}
-
 PatternHandle& PatternHandle::operator=(const PatternHandle& other) {
     if (pattern_ != other.pattern_) {
         AddReference(other.pattern_);
@@ -80,11 +77,13 @@ void PatternHandle::MakeUnique() {
     pattern_ = copy;
 }
 
-void ReleasePattern(PatternHandle& handle) {
-    CompiledPattern* pattern = handle.pattern_;
-    handle.pattern_ = nullptr;
-    if (pattern && pattern->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+void DropReferences(CompiledPattern* pattern, int32_t count) {
+    if (pattern->refCount.fetch_sub(count, std::memory_order_acq_rel) == count) {
         pattern->FreeProgram();
         delete pattern;
     }
+}
+
+int32_t HandleReferences(const CompiledPattern& pattern) {
+    return pattern.refCount.load(std::memory_order_acquire) - ThreadReferencesHeld(pattern);
 }

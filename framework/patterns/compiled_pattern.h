@@ -6,6 +6,7 @@
 
 #include "framework/patterns/pattern_automaton.h"
 #include "framework/patterns/special_characters.h"
+#include "framework/patterns/thread_pattern_references_entry.h"
 #include "framework/strings/tstring.h"
 
 #include <atomic>
@@ -49,7 +50,9 @@ struct CompiledPattern {
     uint8_t caseSensitive = 1;
     uint8_t valid = 0;
     // Changed under the cache lock by compilation and without it by releases
-    // on other threads, so the count is kept with atomic operations.
+    // on other threads, so the count is kept with atomic operations. It
+    // includes the references that threads hold in advance on the pattern
+    // of their last cache hit (thread_pattern_references.h).
     std::atomic<int32_t> refCount{1};
     // Derived from the program when it can be: a faster way to the same
     // answers as the simulation (see PatternAutomaton).
@@ -68,7 +71,7 @@ public:
     PatternHandle(PatternHandle&& other) noexcept : pattern_(other.pattern_) {
         other.pattern_ = nullptr;
     }
-    ~PatternHandle();
+    inline ~PatternHandle();
 
     // Releases the old pattern (unless it is the same) and shares the new one.
     PatternHandle& operator=(const PatternHandle& other);
@@ -82,11 +85,39 @@ public:
     // handle is null, a copy when its pattern is shared.
     void MakeUnique();
 
+    // Releases the handle's pattern and takes over a reference to `counted`
+    // that is already counted.
+    inline void Adopt(CompiledPattern* counted);
+
 private:
-    friend void ReleasePattern(PatternHandle& handle);
+    friend inline void ReleasePattern(PatternHandle& handle);
     CompiledPattern* pattern_ = nullptr;
 };
 
+// Drops `count` references to `pattern`; it dies with its last one.
+void DropReferences(CompiledPattern* pattern, int32_t count);
+
 // Drops the handle's reference (the pattern dies with its last one); the
-// handle becomes null.
-void ReleasePattern(PatternHandle& handle);
+// handle becomes null. A reference to the pattern of the thread's remembered
+// hit goes back to the thread's entry.
+inline void ReleasePattern(PatternHandle& handle) {
+    CompiledPattern* pattern = handle.pattern_;
+    handle.pattern_ = nullptr;
+    if (pattern && !KeepThreadReference(pattern))
+        DropReferences(pattern, 1);
+}
+
+inline PatternHandle::~PatternHandle() {
+    if (pattern_)
+        ReleasePattern(*this);
+}
+
+inline void PatternHandle::Adopt(CompiledPattern* counted) {
+    if (pattern_)
+        ReleasePattern(*this);
+    pattern_ = counted;
+}
+
+// The references that handles and cache slots hold on `pattern`: its count
+// without those this thread holds in advance.
+int32_t HandleReferences(const CompiledPattern& pattern);

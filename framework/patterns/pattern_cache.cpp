@@ -1,7 +1,10 @@
 #include "framework/patterns/pattern_cache.h"
 
+#include "framework/patterns/pattern_cache_key.h"
 #include "framework/patterns/pattern_compiler.h"
+#include "framework/patterns/thread_pattern_references.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -25,8 +28,16 @@ struct PatternCache {
 
 PatternCache* gCache = nullptr;
 
+uint32_t NextGeneration() {
+    const uint32_t next = PatternCacheGeneration.load(std::memory_order_relaxed) + 1;
+    PatternCacheGeneration.store(next, std::memory_order_release);
+    return next;
+}
+
 void ReleaseCache() {
     CacheLocked locked;
+    NextGeneration();
+    GiveUpThreadReferences();
     delete gCache;
     gCache = nullptr;
 }
@@ -39,29 +50,12 @@ PatternCache& Cache() {
     return *gCache;
 }
 
-// The cached text holds no zero, so a shorter key differs at its
-// terminator. Four characters per round; each character of the key is read
-// only after those before it matched, so nothing past its terminator is.
-bool SameText(const TString<WideChar>& source, const WideChar* text) {
-    const WideChar* cached = source.Text();
-    const int32_t length = source.Length();
-    int32_t i = 0;
-    for (; i + 4 <= length; i += 4)
-        if (cached[i] != text[i] || cached[i + 1] != text[i + 1] || cached[i + 2] != text[i + 2] ||
-            cached[i + 3] != text[i + 3])
-            return false;
-    for (; i < length; ++i)
-        if (cached[i] != text[i])
-            return false;
-    return text[length] == 0;
-}
-
 // The flag first, then the text, whose first characters tell most misses
 // apart, and the table last.
 bool Matches(const CompiledPattern& pattern, const WideChar* text, bool caseSensitive,
              const SpecialCharacters& special) {
-    return pattern.caseSensitive == caseSensitive && SameText(pattern.source, text) &&
-           pattern.special == special;
+    return pattern.caseSensitive == caseSensitive &&
+           SameSourceText(SourceTextOf(pattern.source), text) && pattern.special == special;
 }
 
 // Moves the slot at `index` to slot 0; the slots before it move up by one.
@@ -87,6 +81,14 @@ void Insert(PatternCache& cache, const PatternHandle& handle) {
     MoveToFront(cache, cache.filled - 1);
 }
 
+// After a hit or an insertion under the lock: the pattern in slot 0 becomes
+// the thread's.
+void RememberFront(const PatternCache& cache, bool changed) {
+    const uint32_t generation =
+        changed ? NextGeneration() : PatternCacheGeneration.load(std::memory_order_relaxed);
+    RememberThreadLastHit(cache.slots[0].Get(), generation);
+}
+
 void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive) {
     handle.MakeUnique();
     CompiledPattern& pattern = *handle.Get();
@@ -100,28 +102,26 @@ void CompileInto(PatternHandle& handle, const WideChar* text, bool caseSensitive
 
 } // namespace
 
-PatternHandle& CompilePattern(PatternHandle& handle, const WideChar* text, bool caseSensitive) {
+std::atomic<uint32_t> PatternCacheGeneration{0};
+
+void CompileThroughCache(PatternHandle& handle, const WideChar* text, bool caseSensitive,
+                         const SpecialCharacters& special) {
     static const WideChar kEmpty[] = {0};
     if (!text)
         text = kEmpty;
     CacheLocked locked;
     PatternCache& cache = Cache();
-    const SpecialCharacters& special = handle ? handle->special : kDefaultSpecialCharacters;
     int32_t hit = FindCached(cache, text, caseSensitive, special);
     if (hit >= 0) {
         if (hit > 0)
             MoveToFront(cache, hit);
+        RememberFront(cache, hit > 0);
         handle = cache.slots[0];
-        return handle;
+        return;
     }
     CompileInto(handle, text, caseSensitive);
-    if (handle->valid)
+    if (handle->valid) {
         Insert(cache, handle);
-    return handle;
-}
-
-PatternHandle CompilePattern(const WideChar* text, bool caseSensitive) {
-    PatternHandle handle;
-    CompilePattern(handle, text, caseSensitive);
-    return handle;
+        RememberFront(cache, true);
+    }
 }

@@ -67,4 +67,39 @@ inline void* FastThreadValue() {
 }
 #endif
 
+// Cleaned slots: a few process-wide slots beside the fast slot, each with
+// its own thread-end hook, whose value the calling thread reads with a
+// single load. The platform runs a slot's hook on a thread that ends while
+// the slot's value there is not null, at most once per thread and in no set
+// order with the fast slot's hook; a value stored during or after the hook
+// is not handed to it again. Until a slot is allocated, and for
+// kNoThreadSlot, every thread reads null.
+constexpr uint32_t kCleanedThreadSlots = 4;
+
+// A new cleaned slot, or kNoThreadSlot when all are taken or the platform
+// refused one. Slots live until the process ends.
+uint32_t AllocateCleanedThreadSlot(ThreadEndHook atThreadEnd);
+
+void SetCleanedThreadValue(uint32_t slot, void* value);
+
+#if defined(_WIN32)
+// Cleaned slots are thread block slots below 64, read like the fast slot
+// through the segment of the thread block; afresh at every call, since the
+// thread's own stores to the slot go through a call the read cannot see.
+inline void* CleanedThreadValue(uint32_t slot) {
+    void* value = nullptr;
+    if (slot < 64)
+        asm volatile("movl %%fs:0xE10(,%1,4), %0" : "=r"(value) : "r"(slot));
+    return value;
+}
+#else
+// The executable's own thread-local words, one per cleaned slot.
+extern __thread void* CleanedThreadWords[kCleanedThreadSlots]
+    __attribute__((tls_model("initial-exec")));
+
+inline void* CleanedThreadValue(uint32_t slot) {
+    return slot < kCleanedThreadSlots ? CleanedThreadWords[slot] : nullptr;
+}
+#endif
+
 } // namespace platform

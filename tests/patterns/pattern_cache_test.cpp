@@ -1,10 +1,13 @@
 #include "framework/patterns/pattern_cache.h"
 #include "framework/patterns/pattern_matcher.h"
+#include "framework/patterns/thread_pattern_references.h"
+#include "framework/platform/virtual_memory.h"
 
 #include "wide_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -16,8 +19,9 @@ WideText Numbered(const char* prefix, int number) {
     return Widen(std::string(prefix) + std::to_string(number));
 }
 
+// The references of handles and cache slots.
 int32_t References(const PatternHandle& handle) {
-    return handle->refCount.load();
+    return HandleReferences(*handle.Get());
 }
 
 TEST(PatternCache, SharesOnePatternPerTextAndFlag) {
@@ -112,7 +116,7 @@ TEST(PatternHandle, MakeUniqueCreatesOrCopies) {
     copy.MakeUnique();
     ASSERT_NE(copy.Get(), original);
     EXPECT_EQ(References(copy), 1);
-    EXPECT_EQ(original->refCount.load(), before);
+    EXPECT_EQ(HandleReferences(*original), before);
     EXPECT_TRUE(copy->source.Length() == original->source.Length());
     EXPECT_EQ(copy->caseSensitive, original->caseSensitive);
     EXPECT_EQ(copy->valid, original->valid);
@@ -161,6 +165,99 @@ TEST(PatternCache, AHitAfterAnotherThreadsChangeMovesThePatternToTheFront) {
     EXPECT_EQ(References(kept), 2); // still cached; "cache-other-1" went instead
     PatternHandle second = CompilePattern(Numbered("cache-other-", 1).c_str(), true);
     EXPECT_EQ(References(second), 2); // compiled anew and cached
+}
+
+// The references a thread holds in advance go back when it ends, and a
+// handle passed between threads is counted once wherever it is released.
+TEST(PatternCache, ThreadsGiveBackTheirReferences) {
+    const WideText text = Numbered("cache-thread-", 0);
+    PatternHandle passed;
+    std::thread([&] {
+        PatternHandle first = CompilePattern(text.c_str(), true);
+        passed = CompilePattern(text.c_str(), true); // a hit from the thread's entry
+    }).join();
+    EXPECT_EQ(passed->refCount.load(), 2); // the handle and the cache slot, nothing held
+    PatternHandle again = CompilePattern(text.c_str(), true);
+    EXPECT_EQ(again.Get(), passed.Get());
+    EXPECT_EQ(References(again), 3);
+    ReleasePattern(passed);
+    EXPECT_EQ(References(again), 2);
+}
+
+// Threads that hit a pattern many times hold references to it in advance;
+// once they have ended, and once this thread has turned to other patterns,
+// only the handle is left.
+TEST(PatternCache, EndedThreadsLeaveOnlyTheHandlesReferences) {
+    const WideText text = Numbered("cache-held-", 0);
+    PatternHandle watched = CompilePattern(text.c_str(), true);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) // hits from the thread's entry, each released
+                CompilePattern(text.c_str(), true);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(References(watched), 2); // the handle and the cache slot
+    for (int i = 1; i <= kPatternCacheSlots; ++i)
+        CompilePattern(Numbered("cache-held-", i).c_str(), true);
+    EXPECT_EQ(watched->refCount.load(), 1);
+}
+
+// A key text at the very end of readable memory: wherever it ends, the
+// comparison with a longer cached text reads nothing past it.
+class KeyAtTheEndOfMemory {
+public:
+    KeyAtTheEndOfMemory() {
+        const platform::MemoryGeometry geometry = platform::QueryMemoryGeometry();
+        reserved_ = geometry.granularity;
+        page_ = geometry.pageSize;
+        base_ = static_cast<char*>(platform::ReserveAddressSpace(reserved_, false));
+        if (base_ && !platform::CommitAddressSpace(base_, page_, false)) {
+            platform::ReleaseAddressSpace(base_, 0, reserved_);
+            base_ = nullptr;
+        }
+    }
+    ~KeyAtTheEndOfMemory() {
+        if (base_)
+            platform::ReleaseAddressSpace(base_, page_, reserved_);
+    }
+    bool Made() const { return base_ != nullptr; }
+    // `text` copied so that its terminator is the last character of the page.
+    const WideChar* Place(const WideText& text) {
+        WideChar* key = reinterpret_cast<WideChar*>(base_ + page_) - (text.size() + 1);
+        std::memcpy(key, text.c_str(), (text.size() + 1) * sizeof(WideChar));
+        return key;
+    }
+
+private:
+    char* base_ = nullptr;
+    uint32_t page_ = 0;
+    uint32_t reserved_ = 0;
+};
+
+TEST(PatternCache, ComparesKeysAtTheEndOfMemoryWithoutReadingPastThem) {
+    KeyAtTheEndOfMemory memory;
+    ASSERT_TRUE(memory.Made());
+    const WideText cachedText = Widen("cache-page-[a-z]+-with-a-longer-text-than-the-keys");
+    PatternHandle cached = CompilePattern(cachedText.c_str(), true);
+    struct Case {
+        WideText key;
+        bool same;
+    };
+    const Case cases[] = {
+        {Widen("c"), false},
+        {Widen("cache-page-"), false},
+        {cachedText.substr(0, cachedText.size() - 1), false},
+        {cachedText.substr(0, cachedText.size() - 1) + WideChar('z'), false},
+        {cachedText + WideChar('s'), false},
+        {cachedText, true},
+    };
+    for (const Case& c : cases) {
+        CompilePattern(cachedText.c_str(), true); // the thread's last hit again
+        PatternHandle handle = CompilePattern(memory.Place(c.key), true);
+        EXPECT_EQ(handle.Get() == cached.Get(), c.same) << c.key.size();
+    }
 }
 
 } // namespace
