@@ -18,8 +18,11 @@ bool HasDriveLetter(const WideChar* text) {
     return upper >= 'A' && upper <= 'Z' && text[1] == ':';
 }
 
-ShareMatch MatchShare(const WideChar* text) {
-    // Compiled on every call: the pattern cache makes that a lookup.
+namespace {
+
+// Compiled on every call: the pattern cache makes that a lookup. Inlined in
+// both callers, as the path check runs for every name it is given.
+inline __attribute__((always_inline)) ShareMatch MatchShareInline(const WideChar* text) {
     PatternHandle pattern = CompilePattern(kSharePattern, false);
     ShareMatch match{};
     match.length = MatchPattern(nullptr, pattern, &match.start, text, FirstMatch, 0);
@@ -27,9 +30,15 @@ ShareMatch MatchShare(const WideChar* text) {
     return match;
 }
 
+} // namespace
+
+ShareMatch MatchShare(const WideChar* text) {
+    return MatchShareInline(text);
+}
+
 bool IsAbsolutePath(const WideChar* text) {
     if (!HasSharePrefix(text))
         return HasDriveLetter(text);
-    ShareMatch share = MatchShare(text);
+    ShareMatch share = MatchShareInline(text);
     return share.length > 0 && share.start == 0;
 }
