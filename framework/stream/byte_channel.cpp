@@ -61,9 +61,14 @@ int32_t TByteChannel::Transfer(void* data, uint32_t length) {
 }
 
 char* TByteChannel::AppendZeros(uint32_t length) {
+    char* at = AppendSpace(length);
+    BlockZero(at, static_cast<int32_t>(length));
+    return at;
+}
+
+char* TByteChannel::AppendSpace(uint32_t length) {
     GrowFor(length);
     char* at = end_;
-    BlockZero(at, static_cast<int32_t>(length));
     end_ += length;
     position_ = end_;
     return at;

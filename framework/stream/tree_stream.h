@@ -153,7 +153,7 @@ private:
     int64_t ReadTextNumber(const char* name);
     uint32_t WriteStoredName(const char* stored, uint32_t align);
     void LinkAppended(uint32_t offset);
-    char* AppendRecord(uint32_t size, uint32_t& offset);
+    char* AppendRecord(uint32_t size, uint32_t zeroed, uint32_t& offset);
     void AppendNumberBytes(uint64_t value, uint32_t size);
     void CheckElementName(const char* name, int32_t index) const;
     void WriteUtf8Element(const char* utf8, const char* name, int32_t index);

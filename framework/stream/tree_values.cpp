@@ -76,7 +76,7 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
     uint32_t offset;
-    char* record = AppendRecord(dataOffset + length, offset);
+    char* record = AppendRecord(dataOffset + length, dataOffset, offset);
     std::memcpy(record + header, storedName, nameLength);
     if (length)
         std::memcpy(record + dataOffset, data, length);
