@@ -74,6 +74,11 @@ char* TByteChannel::AppendSpace(uint32_t length) {
     return at;
 }
 
+void TByteChannel::Shorten(uint32_t size) {
+    if (writing_ && size < Size())
+        end_ = position_ = start_ + size;
+}
+
 void TByteChannel::ReadText(TString<char>& out) {
     out.Clear();
     if (writing_)

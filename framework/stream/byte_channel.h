@@ -40,6 +40,8 @@ public:
     // caller fills at once, and gives the first of them (valid until the
     // next append).
     char* AppendSpace(uint32_t length);
+    // Writing: drops the bytes after the first `size` (no more than written).
+    void Shorten(uint32_t size);
     // Reading: the zero-terminated text at the position (ended by the buffer's
     // end when no zero follows), the position then after its terminator.
     // A writing channel gives the empty text.
