@@ -105,7 +105,7 @@ public:
                 MakeNode();
                 nodes_.pop_back();
             } else {
-                stream_.Channel().Append("", 1);
+                *stream_.Channel().AppendSpace(1) = 0;
                 stream_.EndAsValue(record_);
                 pending_ = false;
             }
@@ -116,7 +116,8 @@ public:
     bool CharacterData(const char* text, int32_t length, bool inCdata) override {
         return Guarded([&] {
             if (pending_) {
-                stream_.Channel().Append(text, static_cast<uint32_t>(length));
+                std::memcpy(stream_.Channel().AppendSpace(static_cast<uint32_t>(length)), text,
+                            static_cast<size_t>(length));
                 sawCdata_ |= inCdata;
             }
             return true;
