@@ -61,12 +61,22 @@ int32_t TByteChannel::Transfer(void* data, uint32_t length) {
 }
 
 char* TByteChannel::AppendZeros(uint32_t length) {
+    char* at = AppendSpace(length);
+    BlockZero(at, static_cast<int32_t>(length));
+    return at;
+}
+
+char* TByteChannel::AppendSpace(uint32_t length) {
     GrowFor(length);
     char* at = end_;
-    BlockZero(at, static_cast<int32_t>(length));
     end_ += length;
     position_ = end_;
     return at;
+}
+
+void TByteChannel::Shorten(uint32_t size) {
+    if (writing_ && size < Size())
+        end_ = position_ = start_ + size;
 }
 
 void TByteChannel::ReadText(TString<char>& out) {

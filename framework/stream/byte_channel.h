@@ -36,6 +36,12 @@ public:
     // Writing: appends `length` zero bytes, to be filled in at once, and
     // gives the first of them (valid until the next append).
     char* AppendZeros(uint32_t length);
+    // Writing: appends `length` bytes as they lie in the block, which the
+    // caller fills at once, and gives the first of them (valid until the
+    // next append).
+    char* AppendSpace(uint32_t length);
+    // Writing: drops the bytes after the first `size` (no more than written).
+    void Shorten(uint32_t size);
     // Reading: the zero-terminated text at the position (ended by the buffer's
     // end when no zero follows), the position then after its terminator.
     // A writing channel gives the empty text.

@@ -62,6 +62,18 @@ inline uint32_t FilledNameSize(uint32_t length, uint32_t align) {
     return align > 1 ? (size + align - 1) / align * align : size;
 }
 
+// A value of 1 to 255 bytes takes a small record, any other a large one.
+inline bool IsSmallValue(uint32_t length) {
+    return length >= 1 && length <= kLargestSmallData;
+}
+
+// Where a value's data starts in its record: after the header and the name,
+// filled to a multiple of 4.
+inline uint32_t DataOffsetFor(uint32_t nameLength, uint32_t length) {
+    uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
+    return header + FilledNameSize(nameLength, 4);
+}
+
 class RecordView {
 public:
     RecordView(const char* buffer, uint32_t size, uint32_t offset)

@@ -147,19 +147,23 @@ void TTreeStream::OpenSingleNode(const char* name, int32_t index) {
         AppendNode(storedName.Text());
 }
 
-// The zero bytes up to a multiple of 4 and a record of `size` zero bytes
-// after them, appended in one step; the record's offset and first byte.
-char* TTreeStream::AppendRecord(uint32_t size, uint32_t& offset) {
+// The zero bytes up to a multiple of 4 and a record of `size` bytes after
+// them, appended in one step; the record's offset and first byte. The first
+// `zeroed` bytes of the record are zeros, the caller fills the others.
+char* TTreeStream::AppendRecord(uint32_t size, uint32_t zeroed, uint32_t& offset) {
     uint32_t end = channel_.Size();
     offset = (end + 3) / 4 * 4;
-    return channel_.AppendZeros(offset - end + size) + (offset - end);
+    char* space = channel_.AppendSpace(offset - end + size);
+    std::memset(space, 0, offset - end + zeroed);
+    return space + (offset - end);
 }
 
 void TTreeStream::AppendNode(const char* storedName) {
     CheckWritable();
     uint32_t length = static_cast<uint32_t>(TextLength(storedName));
     uint32_t offset;
-    char* record = AppendRecord(kNodeHeader + FilledNameSize(length, 0), offset);
+    uint32_t size = kNodeHeader + FilledNameSize(length, 0);
+    char* record = AppendRecord(size, size, offset);
     std::memcpy(record + kNodeHeader, storedName, length);
     record[kHeaderSize] = static_cast<char>(kNodeHeader);
     WriteWord(record + kParent, current_);

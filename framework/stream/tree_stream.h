@@ -110,8 +110,23 @@ public:
     void RestartTree(bool swap);
     void AppendNode(const char* storedName);
     void AppendValue(const char* storedName, const void* data, uint32_t length);
-    // Whether a value name fits its record, given the data length.
-    static bool ValueNameFits(const char* storedName, uint32_t length);
+    // A record whose kind a builder learns only at its end. BeginRecord
+    // appends the room of a record named by `nameLength` bytes, which the
+    // builder writes at PendingName; the bytes then appended to the channel
+    // are its data. EndAsValue makes it a value of that data among the
+    // current node's children, or drops it, giving false, when the name does
+    // not fit a value record of that length; EndAsNode makes it a child node
+    // without the data, which becomes current. Nothing but the record's data
+    // is appended between its begin and its end.
+    struct PendingRecord {
+        uint32_t start = 0; // the size before the record and its alignment
+        uint32_t offset = 0;
+        uint32_t nameLength = 0;
+    };
+    PendingRecord BeginRecord(uint32_t nameLength);
+    char* PendingName(const PendingRecord& record) const;
+    bool EndAsValue(const PendingRecord& record);
+    void EndAsNode(const PendingRecord& record);
 
     // Where a value's data is: none, or inside the buffer.
     struct ValueView {
@@ -153,7 +168,7 @@ private:
     int64_t ReadTextNumber(const char* name);
     uint32_t WriteStoredName(const char* stored, uint32_t align);
     void LinkAppended(uint32_t offset);
-    char* AppendRecord(uint32_t size, uint32_t& offset);
+    char* AppendRecord(uint32_t size, uint32_t zeroed, uint32_t& offset);
     void AppendNumberBytes(uint64_t value, uint32_t size);
     void CheckElementName(const char* name, int32_t index) const;
     void WriteUtf8Element(const char* utf8, const char* name, int32_t index);

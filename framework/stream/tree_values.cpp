@@ -32,19 +32,6 @@ uint64_t NumberOfBytes(const uint8_t* bytes, uint32_t size, bool swap) {
     return value;
 }
 
-bool IsSmallValue(uint32_t length) {
-    return length >= 1 && length <= kLargestSmallData;
-}
-
-uint32_t DataOffsetFor(uint32_t nameLength, uint32_t length) {
-    uint8_t header = IsSmallValue(length) ? kSmallHeader : kLargeHeader;
-    return header + FilledNameSize(nameLength, 4);
-}
-
-uint32_t DataOffsetOf(const char* storedName, uint32_t length) {
-    return DataOffsetFor(static_cast<uint32_t>(TextLength(storedName)), length);
-}
-
 } // namespace
 
 // ---- writing
@@ -61,10 +48,6 @@ void TTreeStream::WriteValue(const void* data, uint32_t length, const char* name
     }
 }
 
-bool TTreeStream::ValueNameFits(const char* storedName, uint32_t length) {
-    return DataOffsetOf(storedName, length) <= kLargestDataOffset;
-}
-
 // A small record for 1 to 255 bytes, a large one for the others; the data
 // offset of either must fit its byte.
 void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t length) {
@@ -76,7 +59,7 @@ void TTreeStream::AppendValue(const char* storedName, const void* data, uint32_t
     bool small = IsSmallValue(length);
     uint8_t header = small ? kSmallHeader : kLargeHeader;
     uint32_t offset;
-    char* record = AppendRecord(dataOffset + length, offset);
+    char* record = AppendRecord(dataOffset + length, dataOffset, offset);
     std::memcpy(record + header, storedName, nameLength);
     if (length)
         std::memcpy(record + dataOffset, data, length);

@@ -1,10 +1,10 @@
 #include "framework/stream/xml_reader.h"
 
 #include "framework/platform/xml_parser.h"
+#include "framework/stream/tree_records.h"
 
 #include <cstring>
 #include <exception>
-#include <string>
 #include <vector>
 
 namespace {
@@ -34,38 +34,43 @@ bool IsCanonicalIndex(const char* text, size_t length) {
     return magnitude <= (negative ? int64_t{2147483648} : int64_t{2147483647});
 }
 
-// The stored form of an element name, into `stored`: a final "-" and a
-// decimal index other than 0, in the form the writer gives it, loses the "-".
-void StoreNameOfTag(const char* tag, std::string& stored) {
+// The stored form of an element name: the tag's first `headLength` bytes,
+// then the `tailLength` from `tail`. A final "-" and a decimal index other
+// than 0, in the form the writer gives it, loses the "-".
+struct StoredTag {
+    size_t headLength;
+    const char* tail;
+    size_t tailLength;
+
+    uint32_t Length() const { return static_cast<uint32_t>(headLength + tailLength); }
+};
+
+StoredTag StoredNameOfTag(const char* tag) {
     size_t length = std::strlen(tag);
     size_t digits = length;
     while (digits > 0 && IsDigit(tag[digits - 1]))
         --digits;
-    if (digits == length || digits < 2 || tag[digits - 1] != '-') {
-        stored.assign(tag, length);
-        return;
-    }
+    if (digits == length || digits < 2 || tag[digits - 1] != '-')
+        return {length, tag + length, 0};
     size_t dash = digits - 1;
     size_t sign = dash >= 2 && tag[dash - 1] == '-' ? dash - 1 : 0;
     size_t indexStart = sign ? sign + 1 : digits;
-    if (!IsCanonicalIndex(tag + indexStart, length - indexStart)) {
-        stored.assign(tag, length);
-        return;
-    }
-    stored.assign(tag, sign ? sign : dash);
-    stored.append(tag + indexStart, length - indexStart);
+    if (!IsCanonicalIndex(tag + indexStart, length - indexStart))
+        return {length, tag + length, 0};
+    return {sign ? sign : dash, tag + indexStart, length - indexStart};
 }
 
 bool IsLayoutBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
 }
 
-// Builds the tree while the parser reads. An element is made a node when its
-// first child element starts, or at its end; a value at its end. Either
-// moment comes after its elder sibling was made and before its younger one,
-// so siblings keep their order. Only the innermost open element can be still
-// unmade (its parent became a node when it started), so its name and text
-// are kept once, in buffers used again for every element.
+// Builds the tree while the parser reads. An element's record is begun at its
+// start, its name written and its text appended in place; it is made a node
+// when its first child element starts, or at its end; a value at its end.
+// Either moment comes after its elder sibling was made and before its
+// younger one, so siblings keep their order. Only the innermost open element
+// can be still unmade (its parent became a node when it started), so nothing
+// else is appended while its record is pending.
 class TreeBuilder : public platform::XmlContentHandler {
 public:
     explicit TreeBuilder(TTreeStream& stream) : stream_(stream) {}
@@ -80,9 +85,13 @@ public:
                 nodes_.push_back(stream_.Root());
                 return true;
             }
+            StoredTag stored = StoredNameOfTag(name);
+            stream_.SetCurrent(nodes_.back());
+            record_ = stream_.BeginRecord(stored.Length());
+            char* at = stream_.PendingName(record_);
+            std::memcpy(at, name, stored.headLength);
+            std::memcpy(at + stored.headLength, stored.tail, stored.tailLength);
             pending_ = true;
-            StoreNameOfTag(name, pendingName_);
-            pendingText_.clear();
             sawCdata_ = false;
             return true;
         });
@@ -96,7 +105,8 @@ public:
                 MakeNode();
                 nodes_.pop_back();
             } else {
-                MakeValue();
+                *stream_.Channel().AppendSpace(1) = 0;
+                stream_.EndAsValue(record_);
                 pending_ = false;
             }
             return true;
@@ -106,7 +116,8 @@ public:
     bool CharacterData(const char* text, int32_t length, bool inCdata) override {
         return Guarded([&] {
             if (pending_) {
-                pendingText_.append(text, static_cast<size_t>(length));
+                std::memcpy(stream_.Channel().AppendSpace(static_cast<uint32_t>(length)), text,
+                            static_cast<size_t>(length));
                 sawCdata_ |= inCdata;
             }
             return true;
@@ -131,36 +142,31 @@ private:
 
     size_t Depth() const { return nodes_.size() + (pending_ ? 1 : 0); }
 
+    // The pending text, which follows the name in the record.
     bool IsEmptyNodeLayout() const {
-        if (sawCdata_ || pendingText_.find('\n') == std::string::npos)
+        if (sawCdata_)
             return false;
-        for (char ch : pendingText_)
-            if (!IsLayoutBlank(ch))
+        const char* text =
+            stream_.PendingName(record_) + tree_record::FilledNameSize(record_.nameLength, 4);
+        const char* end = stream_.Data() + stream_.Size();
+        if (!std::memchr(text, '\n', static_cast<size_t>(end - text)))
+            return false;
+        for (; text < end; ++text)
+            if (!IsLayoutBlank(*text))
                 return false;
         return true;
     }
 
     void MakeNode() {
-        stream_.SetCurrent(nodes_.back());
-        stream_.AppendNode(pendingName_.c_str());
+        stream_.EndAsNode(record_);
         nodes_.push_back(stream_.Current());
         pending_ = false;
-    }
-
-    // A value whose name does not fit a record is left out.
-    void MakeValue() {
-        uint32_t length = static_cast<uint32_t>(pendingText_.size()) + 1;
-        if (!TTreeStream::ValueNameFits(pendingName_.c_str(), length))
-            return;
-        stream_.SetCurrent(nodes_.back());
-        stream_.AppendValue(pendingName_.c_str(), pendingText_.c_str(), length);
     }
 
     TTreeStream& stream_;
     std::vector<uint32_t> nodes_; // the open elements made nodes, the root first
     bool pending_ = false;        // the innermost open element is not made yet
-    std::string pendingName_;
-    std::string pendingText_;
+    TTreeStream::PendingRecord record_;
     bool sawCdata_ = false;
     std::exception_ptr failure_;
 };

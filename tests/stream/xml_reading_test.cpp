@@ -210,6 +210,38 @@ TEST(XmlReading, ALargeTextComesBackWhole) {
     }
 }
 
+// Each record is laid out in place as the parser reads; the tree is the one
+// appending each node and value in turn makes, byte for byte: text before a
+// child element dropped, a large value, a value whose name fits a small
+// record only, one whose name fits no record left out, an empty node.
+TEST(XmlReading, TreeIsTheOneAppendingMakes) {
+    KV_NEEDS_XML_PARSER();
+    const std::string large(300, 'L');
+    const std::string smallOnly(240, 's'); // fits a small record, not a large one
+    const std::string tooLong(250, 'n');
+    auto element = [](const std::string& name, const std::string& text) {
+        return "<" + name + ">" + text + "</" + name + ">";
+    };
+    const std::string xml = "<a>mixed\r\n<b>" + large + "</b>\r\n\t" + element(smallOnly, "x") +
+                            element(smallOnly, large) + element(tooLong, "x") +
+                            "<c>\r\n\t</c><d></d></a>" + element("e", "1");
+    TTreeStream read(kBinaryTree);
+    ASSERT_TRUE(ReadXmlTree(read, xml.data(), static_cast<uint32_t>(xml.size())));
+
+    TTreeStream built(kBinaryTree);
+    built.AppendNode("a");
+    uint32_t a = built.Current();
+    built.AppendValue("b", large.c_str(), static_cast<uint32_t>(large.size()) + 1);
+    built.AppendValue(smallOnly.c_str(), "x", 2);
+    built.AppendNode("c");
+    built.SetCurrent(a);
+    built.AppendValue("d", "", 1);
+    built.SetCurrent(built.Root());
+    built.AppendValue("e", "1", 2);
+    ASSERT_EQ(read.Size(), built.Size());
+    EXPECT_EQ(std::memcmp(read.Data(), built.Data(), built.Size()), 0);
+}
+
 struct ReaderCase {
     const char* what;
     const char* xml;
