@@ -10,9 +10,10 @@
 //
 // DefaultHeap, which every thread allocates from, also has arenas: further
 // NH_Heap objects with chunks, regions and a lock of their own, which carve
-// blocks on DefaultHeap's behalf. Each thread's cache is bound to one of them
-// (DefaultHeap itself among them) and refills from it, so that threads that
-// miss their caches at once take different locks, as a per-thread arena
+// blocks on DefaultHeap's behalf. The start-up thread's cache is bound to
+// DefaultHeap itself and every other thread's to one of the arenas in turn;
+// a cache refills from the heap it is bound to, so that threads that miss
+// their caches at once take different locks, as a per-thread arena
 // allocator's do, instead of queueing on one. A block still belongs to
 // DefaultHeap (its chunk's or large header's heap), and its chunk or region
 // names the arena that carved it, to which it always goes back, whichever

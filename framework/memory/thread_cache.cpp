@@ -16,12 +16,11 @@ NH_Heap* const kCachedHeap[kCachedHeaps] = {&DefaultHeap, &StringHeap};
 uint32_t StartupThread;
 
 // The start-up thread is bound to DefaultHeap itself, every other thread to
-// the next of the further arenas in turn, and to DefaultHeap once in a round.
+// the next of the further arenas in turn.
 NH_Heap* ArenaForCallingThread() {
     if (platform::CurrentThreadKey() == platform::AtomicLoad(&StartupThread))
         return &DefaultHeap;
-    const uint32_t at = platform::AtomicAdd(&CachesMade, 1u) % (kDefaultHeapArenas + 1);
-    return at == kDefaultHeapArenas ? &DefaultHeap : &DefaultHeapArenas[at];
+    return &DefaultHeapArenas[platform::AtomicAdd(&CachesMade, 1u) % kDefaultHeapArenas];
 }
 
 // The caches' own memory: carved from reservations of the platform's (not

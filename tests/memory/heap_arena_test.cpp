@@ -16,13 +16,17 @@ namespace {
 struct Carved {
     void* small;
     void* large;
+    void* keeper; // a block of the small one's chunk, which keeps it from emptying
 };
 
 Carved CarveOnNewThread() {
     Carved carved{};
     std::thread([&] {
-        carved.small = DefaultHeap.Allocate(100);
         carved.large = DefaultHeap.Allocate(5000);
+        do {
+            carved.small = DefaultHeap.Allocate(100);
+            carved.keeper = DefaultHeap.Allocate(100);
+        } while (ChunkOf(carved.small) != ChunkOf(carved.keeper));
     }).join();
     return carved;
 }
@@ -53,6 +57,7 @@ TEST(HeapArenas, ThreadsCarveFromArenasOfTheirOwnForDefaultHeap) {
     for (const Carved& carved : {first, second}) {
         FreeBlock(carved.small);
         FreeBlock(carved.large);
+        FreeBlock(carved.keeper);
     }
     FreeBlock(mine);
 }
@@ -69,6 +74,7 @@ TEST(HeapArenas, ABlockFreedOnAnotherThreadGoesBackToItsArena) {
     // Its region has emptied: kept as the arena's newest, or released.
     EXPECT_TRUE(!IsHeapAddress(LargeBlockFor(carved.large)) ||
                 IsFreeBlock(LargeBlockFor(carved.large)));
+    FreeBlock(carved.keeper);
 }
 
 } // namespace

@@ -67,27 +67,19 @@ std::vector<const void*> OwnChunks(const std::vector<void*>& blocks) {
     return chunks;
 }
 
-// Runs `body` on a thread whose cache is bound to one of DefaultHeap's
+// Runs `body` on a new thread, whose cache is bound to one of DefaultHeap's
 // further arenas, which no other test looks into: what it leaves kept there
 // stays out of the way of tests that count DefaultHeap's blocks.
 void OnArenaThread(const std::function<void(NH_Heap& arena)>& body) {
-    for (uint32_t attempt = 0; attempt <= kDefaultHeapArenas; ++attempt) {
-        bool ran = false;
-        std::thread([&] {
-            // A new large block comes from the bound arena; a small one may be
-            // a slot the thread's start freed into its cache.
-            void* probe = DefaultHeap.Allocate(5000);
-            NH_Heap* arena = ArenaOfLarge(LargeHeaderOf(probe));
-            FreeBlock(probe);
-            if (arena != &DefaultHeap) {
-                body(*arena);
-                ran = true;
-            }
-        }).join();
-        if (ran)
-            return;
-    }
-    ADD_FAILURE() << "no thread was bound to a further arena";
+    std::thread([&] {
+        // A new large block comes from the bound arena; a small one may be a
+        // slot the thread's start freed into its cache.
+        void* probe = DefaultHeap.Allocate(5000);
+        NH_Heap* arena = ArenaOfLarge(LargeHeaderOf(probe));
+        FreeBlock(probe);
+        ASSERT_NE(arena, &DefaultHeap);
+        body(*arena);
+    }).join();
 }
 
 TEST(HeapRetention, EmptiedRegionsAreKeptUpToTheBoundAndServeAgain) {
