@@ -70,9 +70,10 @@ inline void* FastThreadValue() {
 // Cleaned slots: a few process-wide slots beside the fast slot, each with
 // its own thread-end hook, whose value the calling thread reads with a
 // single load. The platform runs a slot's hook on a thread that ends while
-// the slot's value there is not null, at most once per thread and in no set
-// order with the fast slot's hook; a value stored during or after the hook
-// is not handed to it again. Until a slot is allocated, and for
+// the slot's value there is not null, at most once per thread and before the
+// fast slot's hook (what a hook frees still reaches the thread's heap
+// caches); a value stored during or after the hook is not handed to it
+// again. Until a slot is allocated, and for
 // kNoThreadSlot, every thread reads null.
 constexpr uint32_t kCleanedThreadSlots = 4;
 

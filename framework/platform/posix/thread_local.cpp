@@ -23,32 +23,4 @@ bool SetThreadSlot(uint32_t slot, void* value) {
     return pthread_setspecific(static_cast<pthread_key_t>(slot), value) == 0;
 }
 
-__thread void* FastThreadWord __attribute__((tls_model("initial-exec")));
-
-namespace {
-
-pthread_key_t FastThreadKey;
-ThreadEndHook FastThreadEndHook;
-// Set on a thread once its end hook has run: a value stored after that is
-// not given to the key again, so that its destructor does not come round.
-__thread bool FastThreadEnded __attribute__((tls_model("initial-exec")));
-
-void AtFastThreadEnd(void* value) {
-    FastThreadEnded = true;
-    FastThreadEndHook(value);
-}
-
-} // namespace
-
-bool ClaimFastThreadSlot(ThreadEndHook atThreadEnd) {
-    FastThreadEndHook = atThreadEnd;
-    return pthread_key_create(&FastThreadKey, AtFastThreadEnd) == 0;
-}
-
-void SetFastThreadValue(void* value) {
-    FastThreadWord = value;
-    if (!FastThreadEnded)
-        pthread_setspecific(FastThreadKey, value);
-}
-
 } // namespace platform
