@@ -87,8 +87,9 @@ function(kv_find_library variable package)
   kv_find_named(library ${variable} ${package} ${ARGN})
 endfunction()
 
+# The file is listed, not the folder that holds it.
 function(kv_find_path variable package file)
-  find_path(${variable} ${file} ${ARGN})
+  _find_path(${variable} ${file} ${ARGN})
   if(NOT ${variable})
     kv_missing("The file ${file}" ${package})
   endif()

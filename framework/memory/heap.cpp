@@ -324,14 +324,15 @@ void NH_Heap::UnlinkFreeSlot(FreeSlot* slot) {
     Unlink(freeSlots_[slot->header.sizeClass], slot);
 }
 
-// The common case first, as for Allocate: a small block into a bin of the
-// thread's existing cache that has room.
+// The common case first, as for Allocate: a small block in use into a bin of
+// the thread's existing cache that has room. One read of the flag byte (the
+// slot header's flags) tells a slot in use from every other block.
 void FreeBlock(void* block) {
-    if (block && !(BlockFlags(block) & (kLargeBlockFlag | kAlignedBlockFlag))) {
+    if (block && !(BlockFlags(block) & (kLargeBlockFlag | kAlignedBlockFlag | kFreeSlotFlag))) {
         FreeSlot* slot = SlotOf(block);
         const auto* heap = static_cast<const NH_Heap*>(ChunkOf(slot)->heap);
         HeapCache* cache = ExistingThreadCacheAt(heap->CacheOffset());
-        if (cache && !heap->neverFree_ && !(slot->header.flags & kFreeSlotFlag)) {
+        if (cache && !heap->neverFree_) {
             SlotBin& bin = cache->bins[slot->header.sizeClass];
             if (bin.count < bin.limit) {
                 PushCached(bin, slot);

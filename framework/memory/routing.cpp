@@ -37,10 +37,6 @@ void* CopyOfForeign(void* block, size_t size) {
     return copy;
 }
 
-bool IsPowerOfTwo(size_t value) {
-    return value != 0 && (value & (value - 1)) == 0;
-}
-
 bool AlignedAt(const void* block, size_t alignment, size_t offset) {
     return (reinterpret_cast<uintptr_t>(block) + offset) % alignment == 0;
 }

@@ -8,6 +8,10 @@
 
 #include <cstddef>
 
+inline bool IsPowerOfTwo(size_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
 void* RoutedMalloc(size_t size);
 void* RoutedCalloc(size_t count, size_t size);
 void RoutedFree(void* block);

@@ -201,9 +201,13 @@ bool PutCachedLarge(HeapCache& cache, LargeBlockHeader* header) {
     return true;
 }
 
+// A flush request made before this counts as answered.
 bool ReturnThreadCache() {
     ThreadCache* cache = CallingThreadCache();
-    return cache && ReturnHeldSlots(cache);
+    if (!cache)
+        return false;
+    cache->flushesSeen = platform::AtomicLoad(&FlushRequests);
+    return ReturnHeldSlots(cache);
 }
 
 void RequestCacheFlush() {

@@ -64,9 +64,8 @@ void RememberThreadLastHit(CompiledPattern* pattern, uint32_t generation) {
         return;
     if (entry->pattern != pattern) {
         GiveBack(*entry);
-        pattern->refCount.fetch_add(kReferencesInAdvance, std::memory_order_relaxed);
         entry->pattern = pattern;
-        entry->held = kReferencesInAdvance;
+        RefillThreadReferences(*entry);
         entry->defaultTable = pattern->special == kDefaultSpecialCharacters;
         entry->caseSensitive = pattern->caseSensitive != 0;
         entry->source = SourceTextOf(pattern->source);

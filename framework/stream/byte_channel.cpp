@@ -60,12 +60,6 @@ int32_t TByteChannel::Transfer(void* data, uint32_t length) {
     return static_cast<int32_t>(copied);
 }
 
-char* TByteChannel::AppendZeros(uint32_t length) {
-    char* at = AppendSpace(length);
-    BlockZero(at, static_cast<int32_t>(length));
-    return at;
-}
-
 char* TByteChannel::AppendSpace(uint32_t length) {
     GrowFor(length);
     char* at = end_;

@@ -33,9 +33,6 @@ public:
     }
     // Writing: room for `length` more bytes without growing again.
     void Reserve(uint32_t length) { GrowFor(length); }
-    // Writing: appends `length` zero bytes, to be filled in at once, and
-    // gives the first of them (valid until the next append).
-    char* AppendZeros(uint32_t length);
     // Writing: appends `length` bytes as they lie in the block, which the
     // caller fills at once, and gives the first of them (valid until the
     // next append).

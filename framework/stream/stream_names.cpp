@@ -24,38 +24,6 @@ bool IsNameCharacter(char ch) {
     return IsAsciiLetter(ch) || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.';
 }
 
-uint32_t DecimalDigits(uint32_t magnitude) {
-    uint32_t digits = 1;
-    for (uint32_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10)
-        ++digits;
-    return digits;
-}
-
-// The index as FormatInt32 writes it, terminator included, into `out`; its
-// length. Every search by an indexed name makes one, so the digits are
-// written in place, two at a time, from the last.
-uint32_t WriteIndex(int32_t index, char* out) {
-    static const char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                 "25262728293031323334353637383940414243444546474849"
-                                 "50515253545556575859606162636465666768697071727374"
-                                 "75767778798081828384858687888990919293949596979899";
-    uint32_t sign = index < 0 ? 1 : 0;
-    uint32_t magnitude = sign ? 0u - static_cast<uint32_t>(index) : static_cast<uint32_t>(index);
-    uint32_t length = sign + DecimalDigits(magnitude);
-    out[0] = '-';
-    out[length] = 0;
-    char* at = out + length;
-    for (; magnitude >= 100; magnitude /= 100) {
-        at -= 2;
-        std::memcpy(at, kPairs + 2 * (magnitude % 100), 2);
-    }
-    if (magnitude >= 10)
-        std::memcpy(at - 2, kPairs + 2 * magnitude, 2);
-    else
-        at[-1] = static_cast<char>('0' + magnitude);
-    return length;
-}
-
 } // namespace
 
 const char* AfterFirstColon(const char* name) {
@@ -82,7 +50,7 @@ TWantedName::TWantedName(const char* name, int32_t index) : text_(name) {
     if (index != 0) {
         if (length_ < sizeof local_ - kInt32TextSize) {
             std::memcpy(local_, name, length_);
-            length_ += WriteIndex(index, local_ + length_);
+            length_ += FormatInt32(index, local_ + length_);
             text_ = local_;
         } else {
             long_ = NameWithIndex(name, index);

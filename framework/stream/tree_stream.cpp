@@ -301,11 +301,6 @@ uint32_t TTreeStream::WriteStoredName(const char* stored, uint32_t align) {
     return AlignTo(align);
 }
 
-void TTreeStream::LinkChild(uint32_t offset) {
-    CheckWritable();
-    LinkAppended(offset);
-}
-
 // The record just appended at `offset` becomes the current node's last
 // child; the caller checked that the stream is writable here.
 void TTreeStream::LinkAppended(uint32_t offset) {

@@ -78,7 +78,6 @@ public:
     // Helpers of the binary tree.
     uint32_t AlignTo(uint32_t n);
     uint32_t WriteName(int32_t index, const char* name, uint32_t align);
-    void LinkChild(uint32_t offset);
 
     // XML text.
     void WriteTag(const char* name, int32_t index, bool closing, int32_t depth, bool newline);

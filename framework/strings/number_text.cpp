@@ -1,6 +1,7 @@
 #include "framework/strings/number_text.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -55,15 +56,32 @@ uint64_t MagnitudeOf(int64_t value) {
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
+int32_t DecimalDigits(uint32_t magnitude) {
+    int32_t digits = 1;
+    for (uint32_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10)
+        ++digits;
+    return digits;
+}
+
 } // namespace
 
+// The digits are written in place from the last, two at a time: every
+// search of a tree stream by an indexed name formats one.
 int32_t FormatInt32(int32_t value, char* buffer) {
-    int32_t written = 0;
-    if (value < 0)
-        buffer[written++] = '-';
-    written += WriteDigits(MagnitudeOf(value), 0, false, buffer + written);
-    buffer[written] = 0;
-    return written;
+    auto magnitude = static_cast<uint32_t>(MagnitudeOf(value));
+    const int32_t length = (value < 0 ? 1 : 0) + DecimalDigits(magnitude);
+    buffer[0] = '-'; // the digits cover it when there is no sign
+    buffer[length] = 0;
+    char* at = buffer + length;
+    for (; magnitude >= 100; magnitude /= 100) {
+        at -= 2;
+        std::memcpy(at, kTwoDigits + 2 * (magnitude % 100), 2);
+    }
+    if (magnitude >= 10)
+        std::memcpy(at - 2, kTwoDigits + 2 * magnitude, 2);
+    else
+        at[-1] = static_cast<char>('0' + magnitude);
+    return length;
 }
 
 int32_t FormatInt64(int32_t width, char* buffer, int64_t value, uint32_t flags) {

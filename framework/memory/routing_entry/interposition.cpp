@@ -15,10 +15,6 @@ namespace {
 // versions, which the platform fixes at 4 KiB on this processor.
 constexpr size_t kPage = 4096;
 
-bool IsPowerOfTwo(size_t value) {
-    return value != 0 && (value & (value - 1)) == 0;
-}
-
 // memalign takes any alignment: one that is not a power of two is rounded up
 // to the next, and none is below the heaps' own.
 size_t PowerOfTwoAtLeast(size_t alignment) {
