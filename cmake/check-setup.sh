@@ -86,6 +86,9 @@ qualified() {
 installed_names=$(cut -d'|' -f1 <<<"$installed")
 allowed=$(installs)
 status=0
+# Files already found to come from a package set-up installs: the trees
+# share most of theirs, and each dpkg -S takes a while.
+declare -A passed
 for tree in "$@"; do
   list="$tree/kv-requirements.txt"
   if [[ ! -f $list ]]; then
@@ -101,6 +104,7 @@ for tree in "$@"; do
       status=1
       continue
     fi
+    [[ -n ${passed[$file]:-} ]] && continue
     mapfile -t packages < <(owners "$file")
     if ((${#packages[@]} == 0)); then
       echo "setup check: $(basename "$tree") uses $file ($what), which no Debian package installs" >&2
@@ -111,7 +115,9 @@ for tree in "$@"; do
     for package in "${packages[@]}"; do
       grep -qx "$(qualified "$package")" <<<"$allowed" && ok=yes && break
     done
-    if [[ -z $ok ]]; then
+    if [[ -n $ok ]]; then
+      passed[$file]=yes
+    else
       echo "setup check: $(basename "$tree") uses $file ($what) from the package ${packages[0]}," \
         "which 'cmake/setup.sh $purpose' does not install: add ${packages[0]} to its list" >&2
       status=1
