@@ -8,13 +8,14 @@
 # Usage: wine-session.sh WINE_ENV NAME COMMAND [ARGS...]
 # WINE_ENV: the tree's wine.env (the Wine tools found and the tree's prefix).
 set -euo pipefail
-# shellcheck disable=SC1090
-source "$1"
+KV_ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$KV_ROOT/cmake/headless.sh"
+kv_wine_tools "$1"
 base="$kv_wineprefix" name="$2"
 shift 2
 prefix="$base-sessions/$name"
 
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+kv_wine_environment "$prefix"
 if [[ ! -f "$prefix/system.reg" ]]; then
   rm -rf "$prefix"
   mkdir -p "$(dirname "$prefix")"
@@ -26,11 +27,10 @@ if [[ ! -f "$prefix/system.reg" ]]; then
       [[ -f "$file" ]] && cp --remove-destination "$file" "$prefix/"
     done
   else
-    WINEPREFIX="$prefix" "$kv_wine" wineboot -i </dev/null >/dev/null 2>&1
-    WINEPREFIX="$prefix" "$kv_wineserver" -w
+    "$kv_wine" wineboot -i </dev/null >/dev/null 2>&1
+    "$kv_wineserver" -w
   fi
 fi
-export WINEPREFIX="$prefix"
 
 display_file=$(mktemp)
 "$kv_xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
